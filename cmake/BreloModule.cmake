@@ -1,0 +1,51 @@
+# brelo_module(<target> [DEPS lib...] [TEST_DEPS lib...])
+#
+# A module is one folder: every *.cpp in it goes into a static library named
+# <target>, every *_test.cpp into the test binary <target>_test (registered
+# with CTest), and every *_fuzz.cpp is a libFuzzer entry point built only with
+# BRELO_FUZZ (and replayed over its seed corpus by the normal tests).
+# Includes are written from the repository root.
+function(brelo_module target)
+  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(lib_sources)
+  set(test_sources)
+  set(fuzz_sources)
+  foreach(s IN LISTS sources)
+    if(s MATCHES "_test\\.cpp$")
+      list(APPEND test_sources ${s})
+    elseif(s MATCHES "_fuzz\\.cpp$")
+      list(APPEND fuzz_sources ${s})
+    else()
+      list(APPEND lib_sources ${s})
+    endif()
+  endforeach()
+
+  if(lib_sources)
+    add_library(${target} STATIC ${lib_sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${M_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${M_DEPS})
+  endif()
+
+  if(BRELO_BUILD_TESTS AND test_sources)
+    add_executable(${target}_test ${test_sources})
+    target_link_libraries(${target}_test PRIVATE ${target} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${target}_test
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+
+  if(BRELO_FUZZ)
+    foreach(f IN LISTS fuzz_sources)
+      get_filename_component(name ${f} NAME_WE)
+      add_executable(${name} ${f})
+      target_link_libraries(${name} PRIVATE ${target})
+      target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+      set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    endforeach()
+  endif()
+endfunction()

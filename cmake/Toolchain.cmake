@@ -1,0 +1,28 @@
+# Compiler settings shared by every target.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  # CCACHE_BASEDIR/CCACHE_NOHASHDIR (set by scripts/test.sh) let a clone in
+  # another folder reuse the cache.
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_compile_options(-Wall -Wextra -fdiagnostics-color=auto)
+
+if(BRELO_SANITIZE)
+  add_compile_options(-fsanitize=${BRELO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${BRELO_SANITIZE})
+endif()
+
+if(BRELO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "BRELO_FUZZ needs clang (configure with CXX=clang++-19)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# A heavy pool for translation units that instantiate Beast/Asio coroutine
+# templates (~0.8 GB each), so a wide build does not run out of memory.
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS heavy=8)

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test with CTest,
+# then gives each benchmark and each fuzz target a short smoke run.
+#   BRELO_BUILD_DIR   build folder (default: build)
+#   BRELO_SANITIZE    e.g. address,undefined (uses its own build folder)
+#   BRELO_SKIP_FUZZ=1 skip the libFuzzer smoke run
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash scripts/setup.sh
+source scripts/env.sh
+
+build=${BRELO_BUILD_DIR:-build}
+extra=()
+if [ -n "${BRELO_SANITIZE:-}" ]; then
+  build=${BRELO_BUILD_DIR:-build-sanitize}
+  extra+=(-DBRELO_SANITIZE="$BRELO_SANITIZE" -DBRELO_BUILD_BENCH=OFF)
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
+cmake --build "$build" -j "$BRELO_JOBS"
+ctest --test-dir "$build" --output-on-failure -j "$BRELO_JOBS" --timeout 600
+
+if [ -z "${BRELO_SANITIZE:-}" ]; then
+  # Benchmarks are measured by hand; here they only have to run.
+  for b in "$build"/bench/*_bench; do
+    [ -x "$b" ] || continue
+    echo "bench smoke: $(basename "$b")"
+    "$b" --benchmark_min_time=0.001 >/dev/null
+  done
+fi
+
+if [ -z "${BRELO_SANITIZE:-}" ] && [ -z "${BRELO_SKIP_FUZZ:-}" ]; then
+  fuzz_build=${build}-fuzz
+  CC=clang-19 CXX=clang++-19 cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBRELO_FUZZ=ON -DBRELO_BUILD_TESTS=OFF -DBRELO_BUILD_BENCH=OFF >/dev/null
+  targets=$(ninja -C "$fuzz_build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzz\): .*/\1/p' | sort -u)
+  if [ -n "$targets" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "$fuzz_build" -j "$BRELO_JOBS" --target $targets
+    for t in $targets; do
+      # Seeds live beside the target's source as fuzz_corpus/<target>/.
+      corpus=$(find "$root" -path "$root/build*" -prune -o -type d -path "*/fuzz_corpus/$t" -print | head -1)
+      work=$(mktemp -d)
+      [ -n "$corpus" ] && cp -r "$corpus"/. "$work"/
+      echo "fuzz smoke: $t"
+      "$fuzz_build/fuzz/$t" \
+        -max_total_time="${BRELO_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 -timeout=5 "$work" 2>&1 | tail -2
+      rm -rf "$work"
+    done
+  fi
+fi
