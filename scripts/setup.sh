@@ -21,7 +21,7 @@ packages=(
   # UI
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins
   # fonts (pictures must match on every machine)
-  fonts-dejavu-core fonts-noto-cjk
+  fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils
 )
