@@ -36,6 +36,7 @@ function(brelo_module target)
     target_link_libraries(${target}_test PRIVATE ${target} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${target}_test
       DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${target}."
       PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 
