@@ -23,7 +23,7 @@ packages=(
   # fonts (pictures must match on every machine)
   fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev xvfb xauth x11-utils
 )
 
 missing=()
