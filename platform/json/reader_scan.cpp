@@ -1,0 +1,344 @@
+// platform/json/reader_scan.cpp — strings, and values skipped or captured
+// without being read.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/json/reader.h"
+
+namespace platform::json {
+namespace {
+
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Bytes that end the fast scan of a string: '"', '\\' and control characters.
+constexpr bool kStrStop[256] = {
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
+};
+
+
+int hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void push_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool valid_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) n = 1;
+    else if (c == 0xE0) n = 2, lo = 0xA0;
+    else if (c >= 0xE1 && c <= 0xEC) n = 2;
+    else if (c == 0xED) n = 2, hi = 0x9F;
+    else if (c >= 0xEE && c <= 0xEF) n = 2;
+    else if (c == 0xF0) n = 3, lo = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3) n = 3;
+    else if (c == 0xF4) n = 3, hi = 0x8F;
+    else return false;
+    if (static_cast<std::size_t>(end - p) <= n) return false;
+    if (p[1] < lo || p[1] > hi) return false;
+    for (std::size_t k = 2; k <= n; ++k)
+      if ((p[k] & 0xC0) != 0x80) return false;
+    p += n + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- strings -------------------------------------------------------------------
+
+Result<std::uint16_t> Reader::decode_hex_escape() {
+  if (pos_ + 4 > in_.size()) {
+    pos_ = in_.size();
+    return std::unexpected(error(ErrorCode::EofWhileParsingString));
+  }
+  std::uint16_t n = 0;
+  for (int i = 0; i < 4; ++i) {
+    int v = hex_value(static_cast<unsigned char>(in_[pos_++]));
+    if (v < 0) return std::unexpected(error(ErrorCode::InvalidEscape));
+    n = static_cast<std::uint16_t>((n << 4) + v);
+  }
+  return n;
+}
+
+Status Reader::parse_escape(std::string& scratch) {
+  if (pos_ >= in_.size()) return std::unexpected(error(ErrorCode::EofWhileParsingString));
+  char c = in_[pos_++];
+  switch (c) {
+    case '"': scratch.push_back('"'); return {};
+    case '\\': scratch.push_back('\\'); return {};
+    case '/': scratch.push_back('/'); return {};
+    case 'b': scratch.push_back('\b'); return {};
+    case 'f': scratch.push_back('\f'); return {};
+    case 'n': scratch.push_back('\n'); return {};
+    case 'r': scratch.push_back('\r'); return {};
+    case 't': scratch.push_back('\t'); return {};
+    case 'u': break;
+    default: return std::unexpected(error(ErrorCode::InvalidEscape));
+  }
+  BRELO_TRY(std::uint16_t n, decode_hex_escape());
+  if (n >= 0xDC00 && n <= 0xDFFF) return std::unexpected(error(ErrorCode::LoneLeadingSurrogateInHexEscape));
+  if (n < 0xD800 || n > 0xDBFF) {
+    push_utf8(scratch, n);
+    return {};
+  }
+  for (char expected : {'\\', 'u'}) {
+    if (pos_ >= in_.size()) return std::unexpected(error(ErrorCode::EofWhileParsingString));
+    if (in_[pos_++] != expected) return std::unexpected(error(ErrorCode::UnexpectedEndOfHexEscape));
+  }
+  BRELO_TRY(std::uint16_t n2, decode_hex_escape());
+  if (n2 < 0xDC00 || n2 > 0xDFFF) return std::unexpected(error(ErrorCode::LoneLeadingSurrogateInHexEscape));
+  push_utf8(scratch, ((static_cast<std::uint32_t>(n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+  return {};
+}
+
+Result<std::string_view> Reader::parse_str(std::string& scratch) {
+  scratch.clear();
+  const std::size_t n = in_.size();
+  const char* data = in_.data();
+  std::size_t start = pos_;
+  bool copied = false;
+  unsigned char high = 0;
+  for (;;) {
+    std::size_t i = pos_;
+    while (i < n && !kStrStop[static_cast<unsigned char>(data[i])]) high |= static_cast<unsigned char>(data[i++]);
+    pos_ = i;
+    if (pos_ == n) return std::unexpected(error(ErrorCode::EofWhileParsingString));
+    char c = data[pos_];
+    if (c == '"') {
+      std::string_view result;
+      if (!copied) {
+        result = in_.substr(start, pos_ - start);
+      } else {
+        scratch.append(data + start, pos_ - start);
+        result = scratch;
+      }
+      ++pos_;
+      if ((high & 0x80) && !valid_utf8(result)) return std::unexpected(error(ErrorCode::InvalidUnicodeCodePoint));
+      return result;
+    }
+    if (c == '\\') {
+      scratch.append(data + start, pos_ - start);
+      copied = true;
+      ++pos_;
+      BRELO_TRY_VOID(parse_escape(scratch));
+      start = pos_;
+      continue;
+    }
+    ++pos_;
+    return std::unexpected(error(ErrorCode::ControlCharacterWhileParsingString));
+  }
+}
+
+Status Reader::ignore_escape() {
+  if (pos_ >= in_.size()) return std::unexpected(error(ErrorCode::EofWhileParsingString));
+  switch (in_[pos_++]) {
+    case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': return {};
+    case 'u': {
+      BRELO_TRY_VOID(decode_hex_escape());
+      return {};
+    }
+    default: return std::unexpected(error(ErrorCode::InvalidEscape));
+  }
+}
+
+Status Reader::ignore_str() {
+  const std::size_t n = in_.size();
+  const char* data = in_.data();
+  for (;;) {
+    std::size_t i = pos_;
+    while (i < n && !kStrStop[static_cast<unsigned char>(data[i])]) ++i;
+    pos_ = i;
+    if (pos_ == n) return std::unexpected(error(ErrorCode::EofWhileParsingString));
+    char c = data[pos_];
+    if (c == '"') {
+      ++pos_;
+      return {};
+    }
+    if (c == '\\') {
+      ++pos_;
+      BRELO_TRY_VOID(ignore_escape());
+      continue;
+    }
+    return std::unexpected(error(ErrorCode::ControlCharacterWhileParsingString));
+  }
+}
+
+// ---- skipping and capturing ------------------------------------------------------
+
+Status Reader::ignore_number() {
+  int c = pos_ < in_.size() ? static_cast<unsigned char>(in_[pos_++]) : 0;
+  if (c == '0') {
+    if (is_digit(peek())) return std::unexpected(peek_error(ErrorCode::InvalidNumber));
+  } else if (c >= '1' && c <= '9') {
+    while (is_digit(peek())) eat();
+  } else {
+    return std::unexpected(error(ErrorCode::InvalidNumber));
+  }
+  if (peek() == '.') {
+    eat();
+    if (!is_digit(peek())) return std::unexpected(peek_error(ErrorCode::InvalidNumber));
+    while (is_digit(peek())) eat();
+  }
+  if (peek() == 'e' || peek() == 'E') {
+    eat();
+    if (peek() == '+' || peek() == '-') eat();
+    int d = pos_ < in_.size() ? static_cast<unsigned char>(in_[pos_++]) : 0;
+    if (!is_digit(d)) return std::unexpected(error(ErrorCode::InvalidNumber));
+    while (is_digit(peek())) eat();
+  }
+  return {};
+}
+
+Status Reader::skip_value() {
+  std::vector<char> stack;  // enclosing '[' / '{' (heap: no recursion on any depth)
+  char enclosing = 0;
+  for (;;) {
+    int c = peek_ws();
+    if (c < 0) return std::unexpected(peek_error(ErrorCode::EofWhileParsingValue));
+    char frame = 0;
+    switch (c) {
+      case 'n': eat(); BRELO_TRY_VOID(parse_ident("ull")); break;
+      case 't': eat(); BRELO_TRY_VOID(parse_ident("rue")); break;
+      case 'f': eat(); BRELO_TRY_VOID(parse_ident("alse")); break;
+      case '-': eat(); BRELO_TRY_VOID(ignore_number()); break;
+      case '"': eat(); BRELO_TRY_VOID(ignore_str()); break;
+      case '[':
+      case '{':
+        if (enclosing) stack.push_back(enclosing);
+        enclosing = 0;
+        eat();
+        frame = static_cast<char>(c);
+        break;
+      default:
+        if (is_digit(c)) {
+          BRELO_TRY_VOID(ignore_number());
+          break;
+        }
+        return std::unexpected(peek_error(ErrorCode::ExpectedSomeValue));
+    }
+    bool accept_comma;
+    if (frame) {
+      accept_comma = false;
+    } else if (enclosing) {
+      frame = enclosing;
+      enclosing = 0;
+      accept_comma = true;
+    } else if (!stack.empty()) {
+      frame = stack.back();
+      stack.pop_back();
+      accept_comma = true;
+    } else {
+      return {};
+    }
+    for (;;) {
+      int d = peek_ws();
+      if (d == ',' && accept_comma) {
+        eat();
+        break;
+      }
+      if ((d == ']' && frame == '[') || (d == '}' && frame == '{')) {
+        eat();
+        if (stack.empty()) return {};
+        frame = stack.back();
+        stack.pop_back();
+        accept_comma = true;
+        continue;
+      }
+      if (d < 0)
+        return std::unexpected(
+            peek_error(frame == '[' ? ErrorCode::EofWhileParsingList : ErrorCode::EofWhileParsingObject));
+      if (accept_comma)
+        return std::unexpected(
+            peek_error(frame == '[' ? ErrorCode::ExpectedListCommaOrEnd : ErrorCode::ExpectedObjectCommaOrEnd));
+      break;
+    }
+    if (frame == '{') {
+      int d = peek_ws();
+      if (d == '"') eat();
+      else if (d < 0) return std::unexpected(peek_error(ErrorCode::EofWhileParsingObject));
+      else return std::unexpected(peek_error(ErrorCode::KeyMustBeAString));
+      BRELO_TRY_VOID(ignore_str());
+      d = peek_ws();
+      if (d == ':') eat();
+      else if (d < 0) return std::unexpected(peek_error(ErrorCode::EofWhileParsingObject));
+      else return std::unexpected(peek_error(ErrorCode::ExpectedColon));
+    }
+    enclosing = frame;
+  }
+}
+
+Result<std::string_view> Reader::capture_raw() {
+  peek_ws();
+  std::size_t start = pos_;
+  BRELO_TRY_VOID(skip_value());
+  return in_.substr(start, pos_ - start);
+}
+
+namespace {
+// Reads a value the way a field read does, keeping nothing.
+struct ValidateVisitor {
+  Reader& r;
+  Status null() { return {}; }
+  Status boolean(bool) { return {}; }
+  Status number(const Number&) { return {}; }
+  Status string(std::string_view) { return {}; }
+  Status seq(SeqAccess& seq) {
+    for (;;) {
+      BRELO_TRY(bool more, seq.next());
+      if (!more) return {};
+      BRELO_TRY_VOID(r.read_any(ValidateVisitor{r}));
+    }
+  }
+  Status map(MapAccess& map) {
+    for (;;) {
+      BRELO_TRY(auto key, map.next_key());
+      if (!key) return {};
+      BRELO_TRY_VOID(map.colon());
+      BRELO_TRY_VOID(r.read_any(ValidateVisitor{r}));
+    }
+  }
+};
+}  // namespace
+
+Status Reader::validate_any() { return read_any(ValidateVisitor{*this}); }
+
+Result<std::string_view> Reader::capture_content() {
+  peek_ws();
+  std::size_t start = pos_;
+  BRELO_TRY_VOID(validate_any());
+  return in_.substr(start, pos_ - start);
+}
+
+}  // namespace platform::json
