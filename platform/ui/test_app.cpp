@@ -1,0 +1,170 @@
+#include "platform/ui/test_app.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/base/format.h"
+
+namespace platform::ui {
+
+namespace {
+
+// Writes a fontconfig file that sees only the listed font files (linked into
+// a private folder), so no other installed font changes the pictures.
+void configure_test_fonts() {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / fmt::format("brelo-ui-fonts-{}", getpid());
+  fs::path fonts = dir / "fonts";
+  std::error_code ec;
+  fs::create_directories(fonts, ec);
+  const char* files[] = {
+      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+      "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+      "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+      "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+  };
+  for (const char* f : files) {
+    fs::path link = fonts / fs::path(f).filename();
+    if (!fs::exists(link, ec)) fs::create_symlink(f, link, ec);
+  }
+  fs::path conf = dir / "fonts.conf";
+  std::ofstream out(conf);
+  out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+      << "  <dir>" << fonts.string() << "</dir>\n"
+      << "  <cachedir>" << (dir / "cache").string() << "</cachedir>\n"
+      << "  <match target=\"font\"><edit name=\"hinting\" mode=\"assign\"><bool>false</bool></edit>"
+      << "<edit name=\"antialias\" mode=\"assign\"><bool>true</bool></edit>"
+      << "<edit name=\"rgba\" mode=\"assign\"><const>none</const></edit></match>\n"
+      << "  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family>"
+      << "<family>Noto Sans CJK SC</family></prefer></alias>\n"
+      << "</fontconfig>\n";
+  out.close();
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+}
+
+}  // namespace
+
+void ensure_test_platform() {
+  if (QCoreApplication::instance()) return;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  configure_test_fonts();
+  static int argc = 1;
+  static char name[] = "brelo-ui-test";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* app = new QGuiApplication(argc, argv);  // lives for the process
+  (void)app;
+}
+
+Window::Picture TestWindow::capture() {
+  if (window_->is_dirty()) window_->draw();
+  return window_->picture();
+}
+
+const Scene& TestWindow::scene() {
+  if (window_->is_dirty()) window_->draw();
+  return window_->scene();
+}
+
+void TestWindow::simulate_mouse_down(Point p, MouseButton b, Modifiers m, int click_count) {
+  window_->dispatch(MouseDownEvent{b, p, m, click_count});
+}
+void TestWindow::simulate_mouse_up(Point p, MouseButton b, Modifiers m, int click_count) {
+  window_->dispatch(MouseUpEvent{b, p, m, click_count});
+}
+void TestWindow::simulate_mouse_move(Point p, std::optional<MouseButton> pressed, Modifiers m) {
+  window_->dispatch(MouseMoveEvent{p, pressed, m});
+}
+void TestWindow::simulate_click(Point p, MouseButton b, Modifiers m) {
+  simulate_mouse_move(p, std::nullopt, m);
+  simulate_mouse_down(p, b, m);
+  simulate_mouse_up(p, b, m);
+}
+
+TestAppContext::TestAppContext() {
+  ensure_test_platform();
+  app_ = std::make_unique<App>(executor_, executor_);
+}
+
+TestAppContext::~TestAppContext() {
+  app_.reset();
+  executor_.run_until_idle();
+}
+
+void TestAppContext::run_until_parked() {
+  for (int round = 0; round < 100; ++round) {
+    executor_.run_until_idle();
+    bool drew = false;
+    for (Window* w : app_->windows().all()) {
+      if (w->is_dirty()) {
+        w->draw();
+        drew = true;
+      }
+    }
+    if (!drew && executor_.pending() == 0) return;
+  }
+}
+
+void TestAppContext::advance_clock(platform::async::Duration d) {
+  executor_.advance(d);
+  run_until_parked();
+}
+
+bool save_png(const Window::Picture& p, const std::filesystem::path& path) {
+  QImage img(p.bgra.data(), p.width, p.height, p.width * 4, QImage::Format_ARGB32_Premultiplied);
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  return img.save(QString::fromStdString(path.string()), "PNG");
+}
+
+GoldenResult check_golden(const Window::Picture& p, const std::filesystem::path& golden, int channel_delta,
+                          double max_fraction) {
+  const char* update = std::getenv("UPDATE_GOLDENS");
+  if (update && std::string(update) == "1") {
+    if (!save_png(p, golden)) return {false, "cannot write " + golden.string()};
+    return {true, "updated " + golden.string()};
+  }
+  QImage expected(QString::fromStdString(golden.string()));
+  if (expected.isNull()) {
+    return {false, "missing golden " + golden.string() + " (run the test with UPDATE_GOLDENS=1 to create it)"};
+  }
+  expected = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage actual(p.bgra.data(), p.width, p.height, p.width * 4, QImage::Format_ARGB32_Premultiplied);
+  if (expected.size() != actual.size()) {
+    return {false, fmt::format("size {}x{} differs from the golden's {}x{}", p.width, p.height, expected.width(),
+                               expected.height())};
+  }
+  QImage diff(actual.size(), QImage::Format_ARGB32_Premultiplied);
+  diff.fill(Qt::white);
+  std::size_t differing = 0;
+  int worst = 0;
+  for (int y = 0; y < actual.height(); ++y) {
+    auto* a = reinterpret_cast<const QRgb*>(actual.constScanLine(y));
+    auto* e = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+    auto* d = reinterpret_cast<QRgb*>(diff.scanLine(y));
+    for (int x = 0; x < actual.width(); ++x) {
+      int delta = std::max({std::abs(qRed(a[x]) - qRed(e[x])), std::abs(qGreen(a[x]) - qGreen(e[x])),
+                            std::abs(qBlue(a[x]) - qBlue(e[x])), std::abs(qAlpha(a[x]) - qAlpha(e[x]))});
+      worst = std::max(worst, delta);
+      if (delta > channel_delta) {
+        ++differing;
+        d[x] = qRgb(255, 0, 0);
+      }
+    }
+  }
+  const double fraction = static_cast<double>(differing) / (static_cast<double>(p.width) * p.height);
+  if (fraction <= max_fraction) return {true, {}};
+  std::filesystem::path dir = std::filesystem::current_path() / "golden-failures";
+  std::string stem = golden.stem().string();
+  save_png(p, dir / (stem + ".actual.png"));
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  diff.save(QString::fromStdString((dir / (stem + ".diff.png")).string()), "PNG");
+  return {false, fmt::format("{} pixels ({:.3f} %) differ from {} (worst channel delta {}); see {}", differing,
+                             fraction * 100, golden.string(), worst, dir.string())};
+}
+
+}  // namespace platform::ui
