@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test with CTest,
-# then gives each benchmark and each fuzz target a short smoke run.
+# Installs what is missing, builds everything,
+# gives each benchmark and each fuzz target a short smoke run, then runs the tests.
 #   BRELO_BUILD_DIR   build folder (default: build)
 #   BRELO_SANITIZE    e.g. address,undefined (uses its own build folder)
 #   BRELO_SKIP_FUZZ=1 skip the libFuzzer smoke run
@@ -20,7 +20,6 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
 cmake --build "$build" -j "$BRELO_JOBS"
-ctest --test-dir "$build" --output-on-failure -j "$BRELO_JOBS" --timeout 600
 
 if [ -z "${BRELO_SANITIZE:-}" ]; then
   # Benchmarks are measured by hand; here they only have to run.
@@ -35,7 +34,7 @@ if [ -z "${BRELO_SANITIZE:-}" ] && [ -z "${BRELO_SKIP_FUZZ:-}" ]; then
   fuzz_build=${build}-fuzz
   CC=clang-19 CXX=clang++-19 cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRELO_FUZZ=ON -DBRELO_BUILD_TESTS=OFF -DBRELO_BUILD_BENCH=OFF >/dev/null
-  targets=$(ninja -C "$fuzz_build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzz\): .*/\1/p' | sort -u)
+  targets=$(ninja -C "$fuzz_build" -t targets all | sed -n 's|^fuzz/\([A-Za-z0-9_]*\): .*|\1|p' | sort -u)
   if [ -n "$targets" ]; then
     # shellcheck disable=SC2086
     cmake --build "$fuzz_build" -j "$BRELO_JOBS" --target $targets
@@ -51,3 +50,6 @@ if [ -z "${BRELO_SANITIZE:-}" ] && [ -z "${BRELO_SKIP_FUZZ:-}" ]; then
     done
   fi
 fi
+
+# The tests run last, so their summary closes the output.
+ctest --test-dir "$build" --output-on-failure -j "$BRELO_JOBS" --timeout 600
