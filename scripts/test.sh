@@ -16,6 +16,8 @@ extra=()
 if [ -n "${BRELO_SANITIZE:-}" ]; then
   build=${BRELO_BUILD_DIR:-build-sanitize}
   extra+=(-DBRELO_SANITIZE="$BRELO_SANITIZE" -DBRELO_BUILD_BENCH=OFF)
+  # Allocations Qt's font stack keeps for the life of the process are not leaks of ours.
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/platform/ui/lsan.supp}
 fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null

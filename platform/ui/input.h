@@ -35,6 +35,25 @@ struct MouseMoveEvent {
   Modifiers modifiers;
 };
 
+// Wheel and touchpad scrolling: pixel deltas (touchpads) or line deltas
+// (wheels), with the touch phase when the device reports one.
+enum class TouchPhase : unsigned char { Started, Moved, Ended };
+
+struct ScrollDelta {
+  enum class Kind : unsigned char { Pixels, Lines } kind = Kind::Pixels;
+  Point delta;  // positive y: content moves down (scrolls towards the top)
+  Point pixels(float line_height) const {
+    return kind == Kind::Pixels ? delta : Point{delta.x * line_height, delta.y * line_height};
+  }
+};
+
+struct ScrollWheelEvent {
+  Point position;
+  ScrollDelta delta;
+  Modifiers modifiers;
+  TouchPhase touch_phase = TouchPhase::Moved;
+};
+
 // The mouse cursor shown over an element.
 enum class CursorStyle : unsigned char {
   Arrow,
