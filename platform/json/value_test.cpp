@@ -78,7 +78,12 @@ std::string random_doc(std::mt19937& rng, int depth) {
   switch (pick(rng)) {
     case 0: return "null";
     case 1: return chance(2) ? "true" : "false";
-    case 2: return std::to_string(static_cast<std::int64_t>(rng()) * (chance(2) ? 1 : -1) * static_cast<std::int64_t>(rng()));
+    case 2: {
+      // Unsigned arithmetic wraps, so the product is defined for any draw;
+      // the conversion keeps every bit, giving the whole i64 range.
+      auto product = static_cast<std::int64_t>(static_cast<std::uint64_t>(rng()) * rng() * (chance(2) ? 1u : ~0ull));
+      return std::to_string(product);
+    }
     case 3: {
       std::uniform_real_distribution<double> d(-1e6, 1e6);
       double x = d(rng) * std::pow(10.0, std::uniform_int_distribution<int>(-300, 300)(rng) / 3);
