@@ -1,0 +1,132 @@
+// brelo/storage_sqlite/test_support.h — a product database on a real file in a
+// temporary folder, with a hand-driven clock and sequential ids (tests only).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "brelo/storage_sqlite/product_operations.h"
+#include "brelo/storage_sqlite/product_store.h"
+#include "platform/async/runtime.h"
+#include "platform/sqlite/connection.h"
+#include "platform/sqlite/transaction.h"
+
+namespace brelo::storage_sqlite::testing {
+
+namespace pa = platform::async;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("brelo-productdb-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+template <class T>
+T run(platform::async::Task<T> task) {
+  return pa::block_on(std::move(task));
+}
+
+// Unwraps a store result, failing the test with the error text.
+template <class T>
+T ok(StoreResult<T> r) {
+  if (!r) throw std::runtime_error("store operation failed: " + r.error().display());
+  if constexpr (!std::is_void_v<T>) return std::move(*r);
+}
+
+template <class T>
+std::string error_text(const StoreResult<T>& r) {
+  return r ? std::string("<no error>") : r.error().display();
+}
+
+inline std::string refusal(std::string_view message) {
+  return "storage failure: database worker initialization failed: " + std::string(message);
+}
+
+class ProductDbTest : public ::testing::Test {
+ protected:
+  // Ids start far from the fixed seed ids (1, 2, 3, 101, 102).
+  static constexpr platform::base::u128 kFirstId = platform::base::u128{1} << 100;
+
+  ProductDbTest() : clock_(1'700'000'000'000), ids_(kFirstId) {}
+
+  std::filesystem::path db_path() const { return dir_.path() / "brelo-product.sqlite3"; }
+
+  ProductDatabase::Options options() {
+    ProductDatabase::Options o;
+    o.clock = &clock_;
+    o.ids = &ids_;
+    return o;
+  }
+
+  ProductStore& store() {
+    if (!store_) {
+      auto db = ProductDatabase::open(db_path(), options());
+      if (!db) {
+        ADD_FAILURE() << db.error().display();
+        std::abort();
+      }
+      store_ = std::make_unique<ProductStore>(std::move(*db));
+    }
+    return *store_;
+  }
+
+  WorkspaceTree bootstrap(std::string name = "My space") {
+    return ok(run(bootstrap_product_tree(store(), std::move(name), std::nullopt)));
+  }
+
+  // A second, independent connection on the same file (reads what is committed).
+  platform::sqlite::Connection peek() {
+    auto c = platform::sqlite::Connection::open(db_path(), platform::sqlite::OpenFlags::ReadWrite);
+    EXPECT_TRUE(c);
+    return std::move(*c);
+  }
+
+  std::int64_t count(const std::string& sql) {
+    auto c = peek();
+    auto stmt = c.prepare(sql);
+    EXPECT_TRUE(stmt) << sql;
+    EXPECT_TRUE(stmt->step());
+    return stmt->column_int64(0);
+  }
+
+  std::string text(const std::string& sql) {
+    auto c = peek();
+    auto stmt = c.prepare(sql);
+    EXPECT_TRUE(stmt) << sql;
+    EXPECT_TRUE(stmt->step());
+    return std::string(stmt->column_text(0));
+  }
+
+  TempDir dir_;
+  platform::base::ManualClock clock_;
+  platform::base::SequentialIdSource ids_;
+  std::unique_ptr<ProductStore> store_;
+};
+
+inline const core::KnowledgeNode* find_node(const WorkspaceTree& tree, std::string_view name) {
+  for (const auto& n : tree.nodes) {
+    if (n.name == name) return &n;
+  }
+  return nullptr;
+}
+
+inline std::string hex(const platform::base::Uuid& id) { return id.simple(); }
+
+}  // namespace brelo::storage_sqlite::testing

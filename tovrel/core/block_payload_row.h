@@ -1,0 +1,44 @@
+// tovrel/core/block_payload_row.h — a block's kind and payload as the content store's rows hold them.
+//
+// The content store writes, per block, the numeric kind tag into `blocks` and
+// the kind JSON, payload JSON, plain text and byte length into
+// `block_payloads`; loading decodes the two texts back. The rules that both
+// directions share live here:
+//   auto row = block_payload_row_values(record);   // or "block 7: opaque block payload envelope …"
+//   auto rec = decode_block_payload_row(7, 3, kind_json, payload_json);
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "tovrel/core/block_records.h"
+
+namespace tovrel::core {
+
+inline constexpr std::string_view kOpaqueDomainMessage = "opaque block payload envelope must use BlockPayload domain";
+
+struct BlockPayloadRowValues {
+  std::uint16_t kind_tag = 0;  // the unsigned 16-bit form of the kind tag
+  std::string kind_json;
+  std::string payload_json;
+  std::string plain_text;
+  std::uint64_t byte_len = 0;  // bytes of payload_json, not of the plain text
+};
+
+// The texts a store writes; refuses an Opaque payload whose envelope is not
+// of the block_payload domain with "block <id>: opaque block payload envelope
+// must use BlockPayload domain" (the content store wraps it as corrupt data).
+std::expected<BlockPayloadRowValues, std::string> block_payload_row_values(const BlockPayloadRecord& record);
+
+// Decodes the two texts of a loaded row. Errors (the content store wraps them
+// as corrupt data): "invalid persisted block payload JSON: <reader error>",
+// "invalid persisted block kind JSON: <reader error>", and the opaque-domain
+// error of storing. Well-formed texts that match no form load as Unknown.
+std::expected<BlockPayloadRecord, std::string> decode_block_payload_row(std::uint64_t block_id,
+                                                                        std::uint64_t content_version,
+                                                                        std::string_view kind_json,
+                                                                        std::string_view payload_json);
+
+}  // namespace tovrel::core

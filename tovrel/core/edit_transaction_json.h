@@ -1,0 +1,58 @@
+// tovrel/core/edit_transaction_json.h — transactions as the journal, undo blobs
+// and the emergency log keep them.
+//
+//   auto env = edit_transaction_to_envelope(tx);   // domain operation, version 1.1
+//   auto back = decode_stored_transaction(env);    // the transaction, or why it is refused
+//   EditTransaction::deserialize: edit_transaction_from_json(text)
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/json/json.h"
+#include "tovrel/core/codec_macros.h"
+#include "tovrel/core/edit_operation_json.h"
+#include "tovrel/core/edit_transaction.h"
+#include "tovrel/core/versioned_envelope_json.h"
+
+namespace tovrel::core {
+
+constexpr auto json_schema(platform::json::Tag<TransactionOrigin>) {
+  return platform::json::unit_enum<TransactionOrigin>("TransactionOrigin", "user", "ime", "undo", "redo", "remote",
+                                                      "ai", "plugin", "host", "import", "migration");
+}
+constexpr auto json_schema(platform::json::Tag<TransactionKind>) {
+  return platform::json::unit_enum<TransactionKind>("TransactionKind", "Typing", "CompositionCommit", "Paste",
+                                                    "AiApply", "DragDrop", "Format", "ExplicitCommand",
+                                                    "BlockStructureChange");
+}
+
+// EditTransaction::serialize_json as text, and wrapped in its envelope.
+std::string edit_transaction_to_json(const EditTransaction& tx);
+void edit_transaction_serialize(platform::json::Writer& w, const EditTransaction& tx);
+VersionedEnvelope edit_transaction_to_envelope(const EditTransaction& tx);
+// EditTransaction::deserialize: one whole transaction text.
+platform::json::Result<EditTransaction> edit_transaction_from_json(std::string_view text);
+
+// Why a stored transaction is not read.
+struct TransactionDecodeError {
+  enum class Kind : std::uint8_t { DomainMismatch, UnknownOperation, NeedsMigration, NewerMajor };
+  Kind kind = Kind::UnknownOperation;
+  EnvelopeError envelope;   // DomainMismatch
+  SchemaVersion version;    // the written version
+  std::string message;      // UnknownOperation: the reader's message with its position
+};
+// UnknownOperation: "transaction from schema 1.4 contains unknown operation,
+// rejecting whole transaction: <message>"; the others by their debug form.
+std::string to_string(const TransactionDecodeError& e);
+// NeedsMigration { version: SchemaVersion { major: 0, minor: 3 } } and the like.
+std::string debug_string(const TransactionDecodeError& e);
+
+// The decoder of stored transactions: operation envelopes of major version 1
+// (any minor) are read; 0 needs migration; later majors are not read.
+std::expected<EditTransaction, TransactionDecodeError> decode_stored_transaction(const VersionedEnvelope& env);
+
+}  // namespace tovrel::core
+
+TOVREL_DECLARE_CODEC(tovrel::core::TransactionPrecondition);
+TOVREL_DECLARE_CODEC(tovrel::core::EditTransaction);

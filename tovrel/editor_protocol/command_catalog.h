@@ -1,0 +1,71 @@
+// tovrel/editor_protocol/command_catalog.h — the built-in editor command catalog.
+//
+// Each dotted command id maps to the kind of arguments it takes and whether
+// it changes the document. Invocations are checked against the catalog before
+// they run.
+//
+//   const CommandCatalog catalog = CommandCatalog::builtin();      // 80 entries
+//   catalog.get(CommandId("edit.copy"))->mutates_document           → false
+//   catalog.validate_arguments({CommandId("text.replace"), 1, CommandArguments::text(...)})
+//   // error: "expected ReplaceText arguments, got Text"
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tovrel/editor_protocol/command_arguments.h"
+
+namespace tovrel::editor_protocol {
+
+struct CommandSpec {
+  CommandId id;
+  bool mutates_document = false;
+  CommandSchema schema = CommandSchema::None;
+  friend bool operator==(const CommandSpec&, const CommandSpec&) = default;
+};
+
+struct CommandCatalogRegistrationError {
+  CommandId id;
+};
+
+// The only command schema version that validation accepts.
+inline constexpr std::uint16_t kCommandSchemaVersion = 1;
+
+struct CommandInvocation {
+  CommandId id;
+  std::uint16_t schema_version = kCommandSchemaVersion;
+  CommandArguments arguments;
+};
+
+struct CommandValidationError {
+  enum class Kind : std::uint8_t { NotRegistered, UnsupportedSchema, ArgumentMismatch };
+  CommandId id;
+  std::string message;
+  Kind kind = Kind::NotRegistered;
+};
+// How callers report it: the id, ": " and the message.
+std::string to_string(const CommandValidationError& e);
+
+class CommandCatalog {
+ public:
+  // The 80 built-in entries; a duplicate among them stops the program
+  // ("builtin command ids are unique").
+  static CommandCatalog builtin();
+
+  std::expected<void, CommandCatalogRegistrationError> register_spec(CommandSpec spec);
+  const CommandSpec* get(const CommandId& id) const;
+  std::expected<void, CommandValidationError> validate_arguments(const CommandInvocation& invocation) const;
+
+  std::size_t size() const { return specs_.size(); }
+  const std::map<CommandId, CommandSpec>& specs() const { return specs_; }
+  friend bool operator==(const CommandCatalog&, const CommandCatalog&) = default;
+
+ private:
+  std::map<CommandId, CommandSpec> specs_;  // byte-wise order of the id text
+};
+
+}  // namespace tovrel::editor_protocol
