@@ -30,7 +30,9 @@ Div&& Div::active(StyleRefineFn fn) {
 
 bool Div::needs_hitbox() const {
   return occlude_ || !mouse_down_.empty() || !mouse_up_.empty() || !mouse_move_.empty() || !click_.empty() ||
-         scroll_.has_value() || hover_ || active_ || group_ || style_.cursor.has_value();
+         scroll_.has_value() || hover_ || active_ || group_ || style_.cursor.has_value() || focus_ ||
+         !scroll_wheel_.empty() || hover_fn_ || tooltip_ || !mouse_down_out_.empty() || !pressed_move_.empty() ||
+         style_.layout.overflow.x == Overflow::Scroll || style_.layout.overflow.y == Overflow::Scroll;
 }
 
 const Style& Div::paint_style(Window& window, Style& scratch) const {
@@ -74,6 +76,7 @@ void Div::prepaint(const GlobalElementId* gid, Bounds bounds, Window& window, Ap
     clip_ = Bounds{{bounds.left() + b.left, bounds.top() + b.top},
                    {bounds.size.width - b.left - b.right, bounds.size.height - b.top - b.bottom}};
   }
+  prepaint_input(gid, bounds, window, app);
   if (scroll_) {
     auto& st = *scroll_->state_;
     st.viewport = bounds.size;
@@ -103,10 +106,13 @@ void Div::prepaint(const GlobalElementId* gid, Bounds bounds, Window& window, Ap
   });
 }
 
-void Div::paint(const GlobalElementId*, Bounds bounds, Window& window, App& app) {
+void Div::paint(const GlobalElementId* gid, Bounds bounds, Window& window, App& app) {
   // Before the children: bubbling runs listeners in reverse registration
   // order, so the innermost element hears an event first.
   if (hitbox_) register_listeners(window);
+  const bool node = needs_dispatch_node();
+  if (node) paint_dispatch_node(window);
+  register_input_listeners(window, gid);
   Style scratch;
   const Style& style = paint_style(window, scratch);
   // Later (inner, topmost) elements override the cursor of earlier ones.
@@ -116,6 +122,7 @@ void Div::paint(const GlobalElementId*, Bounds bounds, Window& window, App& app)
   } else {
     paint_self(bounds, style, window, app);
   }
+  if (node) window.end_dispatch_node();
 }
 
 void Div::paint_self(Bounds bounds, const Style& style, Window& window, App& app) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <typeindex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,66 @@ class Div : public Element, public Styled<Div> {
     return std::move(*this);
   }
 
+  // ---- keys, focus, actions, wheel, hover, tooltips (div_input.cpp)
+  using KeyDownFn = std::function<void(const KeyDownEvent&, Window&, App&)>;
+  using ScrollWheelFn = std::function<void(const ScrollWheelEvent&, Window&, App&)>;
+  using HoverFn = std::function<void(bool hovered, Window&, App&)>;
+  using TooltipFn = std::function<AnyElement(Window&, App&)>;
+  // Declares a key context for bindings while the focus is inside.
+  Div&& key_context(std::string name) {
+    key_context_ = std::move(name);
+    return std::move(*this);
+  }
+  // Ties a focus handle to this element; a left press inside focuses it.
+  Div&& track_focus(const FocusHandle& handle) {
+    focus_ = handle;
+    return std::move(*this);
+  }
+  // Key listeners run while the focus is inside; `window.stop_propagation()`
+  // consumes the key. Capture runs root first, before key bindings.
+  Div&& on_key_down(KeyDownFn fn) {
+    key_down_.emplace_back(DispatchPhase::Bubble, std::move(fn));
+    return std::move(*this);
+  }
+  Div&& capture_key_down(KeyDownFn fn) {
+    key_down_.emplace_back(DispatchPhase::Capture, std::move(fn));
+    return std::move(*this);
+  }
+  // Handles action A dispatched while the focus is inside.
+  template <class A>
+  Div&& on_action(std::function<void(const A&, Window&, App&)> fn) {
+    actions_.emplace_back(typeid(A), [fn = std::move(fn)](const Action& a, DispatchPhase ph, Window& w, App& app) {
+      if (ph == DispatchPhase::Bubble) fn(static_cast<const A&>(a), w, app);
+    });
+    return std::move(*this);
+  }
+  // Wheel events over this element (bubble phase).
+  Div&& on_scroll_wheel(ScrollWheelFn fn) {
+    scroll_wheel_.push_back(std::move(fn));
+    return std::move(*this);
+  }
+  // Called when the mouse enters (true) or leaves (false); needs an id.
+  Div&& on_hover(HoverFn fn);
+  // A tooltip shown after the mouse rests on this element; needs an id.
+  Div&& tooltip(TooltipFn fn);
+  // A press anywhere outside this element.
+  Div&& on_mouse_down_out(MouseDownFn fn) {
+    mouse_down_out_.push_back(std::move(fn));
+    return std::move(*this);
+  }
+  // Any press or release anywhere, before other listeners (capture phase).
+  Div&& capture_any_mouse_down(MouseDownFn fn) {
+    capture_down_.push_back(std::move(fn));
+    return std::move(*this);
+  }
+  Div&& capture_any_mouse_up(MouseUpFn fn) {
+    capture_up_.push_back(std::move(fn));
+    return std::move(*this);
+  }
+  // Moves while the left button pressed on this element is held, wherever
+  // the mouse is (drags); needs an id.
+  Div&& on_pressed_move(MouseMoveFn fn);
+
   std::optional<ElementId> id() const override { return id_; }
   LayoutId request_layout(const GlobalElementId* id, Window& window, App& app) override;
   void prepaint(const GlobalElementId* id, Bounds bounds, Window& window, App& app) override;
@@ -118,6 +179,25 @@ class Div : public Element, public Styled<Div> {
   std::optional<Bounds> clip_;
   Point scroll_offset_;
   std::shared_ptr<std::optional<Point>> pending_click_;
+  // input (div_input.cpp)
+  bool needs_dispatch_node() const;
+  void paint_dispatch_node(Window& window);
+  void register_input_listeners(Window& window, const GlobalElementId* gid);
+  void prepaint_input(const GlobalElementId* gid, Bounds bounds, Window& window, App& app);
+  std::optional<std::string> key_context_;
+  std::optional<FocusHandle> focus_;
+  std::vector<std::pair<DispatchPhase, KeyDownFn>> key_down_;
+  std::vector<std::pair<std::type_index, std::function<void(const Action&, DispatchPhase, Window&, App&)>>> actions_;
+  std::vector<ScrollWheelFn> scroll_wheel_;
+  HoverFn hover_fn_;
+  TooltipFn tooltip_;
+  std::vector<MouseDownFn> mouse_down_out_, capture_down_;
+  std::vector<MouseUpFn> capture_up_;
+  std::vector<MouseMoveFn> pressed_move_;
+  struct InputElementState;
+  std::shared_ptr<InputElementState> input_state_;
+  static Task<void> show_tooltip_later(std::weak_ptr<InputElementState> state, std::weak_ptr<App*> app,
+                                       std::uint64_t window);
 };
 
 inline Div div() { return Div{}; }

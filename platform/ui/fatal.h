@@ -18,5 +18,6 @@ struct UiError {
 inline constexpr std::string_view kEntityReleasedMessage = "entity released";
 inline constexpr std::string_view kAppReleasedMessage = "app was released before async operation completed";
 inline constexpr std::string_view kWindowNotFoundMessage = "window not found";
+inline constexpr std::string_view kImageFrameMissingMessage = "image has no such frame";
 
 }  // namespace platform::ui

@@ -102,6 +102,8 @@ class Renderer {
   void draw(QPainter& p, const ImagePrimitive& img);
   void draw(QPainter& p, const SvgPrimitive& svg);
   void draw(QPainter& p, const TextPrimitive& text);
+  void draw(QPainter& p, const GlyphRunPrimitive& run);         // renderer_text.cpp
+  void draw(QPainter& p, const DecorationPrimitive& decoration);  // renderer_text.cpp
   const QImage& shadow_tile(const ShadowPrimitive& s, float scale, QPointF& offset);
   const QImage* image_frame(const ImagePrimitive& img);
 

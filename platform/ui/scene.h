@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ui/color.h"
+#include "platform/ui/font_id.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/image.h"
 #include "platform/ui/path.h"
@@ -108,8 +109,33 @@ struct TextPrimitive {
   Hsla color;
 };
 
-using Primitive =
-    std::variant<QuadPrimitive, ShadowPrimitive, PathPrimitive, ImagePrimitive, SvgPrimitive, TextPrimitive>;
+// Glyphs of one font, size and colour, each at its baseline origin (logical
+// pixels). Window::paint_glyph extends the last run when those match, so a
+// line of text is one primitive.
+struct GlyphInstance {
+  GlyphId id = 0;
+  Point origin;
+};
+struct GlyphRunPrimitive {
+  ContentMask mask;
+  FontId font;
+  float font_size = 0;
+  Hsla color;
+  std::vector<GlyphInstance> glyphs;
+};
+
+// An underline or strikethrough: `bounds` is the line's box (its height the
+// thickness); a wavy line oscillates within bounds.height × 3 below its top.
+struct DecorationPrimitive {
+  Bounds bounds;
+  ContentMask mask;
+  Hsla color;
+  bool wavy = false;
+  bool strikethrough = false;
+};
+
+using Primitive = std::variant<QuadPrimitive, ShadowPrimitive, PathPrimitive, ImagePrimitive, SvgPrimitive,
+                               TextPrimitive, GlyphRunPrimitive, DecorationPrimitive>;
 
 // Caps on what a window's renderer keeps between frames; the least recently
 // drawn entries go first when a cap is passed.
@@ -137,6 +163,7 @@ class Scene {
  public:
   void clear() { primitives_.clear(); }
   void push(Primitive p) { primitives_.push_back(std::move(p)); }
+  Primitive& last() { return primitives_.back(); }  // non-empty scenes only
   const std::vector<Primitive>& primitives() const { return primitives_; }
 
   // Primitives of one kind, in paint order (tests).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/window_qt.h"
+#include "platform/ui/dispatch.h"
 
 namespace platform::ui {
 
@@ -26,6 +27,8 @@ void TextStyleRefinement::apply_to(TextStyle& s) const {
 Window::Window(App& app, std::uint64_t id, const WindowOptions& options, RenderFn render)
     : app_(app), id_(id), render_(std::move(render)), background_(options.background) {
   viewport_ = options.bounds ? options.bounds->size : Size{1440, 920};
+  input_ = std::make_unique<InputState>();
+  input_->begin_frame();
   impl_ = std::make_unique<Impl>(*this, options);
   scale_ = options.scale_factor.value_or(impl_->device_pixel_ratio());
 }
@@ -159,6 +162,11 @@ void Window::draw() {
   mouse_move_.clear();
   rendered_views_.clear();
   masks_.assign(1, ContentMask{{{0, 0}, viewport_}});
+  input_->begin_frame();
+  // Focus on click goes to the innermost focusable element under the mouse.
+  mouse_down_.push_back([](const MouseDownEvent&, DispatchPhase ph, Window& w, App&) {
+    if (ph == DispatchPhase::Capture) w.input_->mouse_focus_taken = false;
+  });
 
   app_.batch([&](App& app) {
     phase_ = WindowPhase::RequestLayout;
@@ -206,6 +214,7 @@ void Window::draw() {
     }
     phase_ = WindowPhase::None;
   });
+  end_input_frame();
   prev_state_ = std::move(next_state_);
   next_state_.clear();
   text_layouts_.finish_frame();
@@ -282,10 +291,12 @@ void Window::paint_stroke(std::shared_ptr<const Path> path, StrokeStyle stroke, 
   scene_.push(PathPrimitive{std::move(path), masks_.back(), {}, stroke, color.opacity(opacities_.back())});
 }
 
-void Window::paint_image(Bounds bounds, Corners radii, std::shared_ptr<const RenderImage> image, std::size_t frame,
-                         bool grayscale) {
-  if (!bounds.intersects(masks_.back().bounds)) return;
+std::expected<void, UiError> Window::paint_image(Bounds bounds, Corners radii, std::shared_ptr<const RenderImage> image,
+                                                 std::size_t frame, bool grayscale) {
+  if (!image || frame >= image->frames().size()) return std::unexpected(UiError{kImageFrameMissingMessage});
+  if (!bounds.intersects(masks_.back().bounds)) return {};
   scene_.push(ImagePrimitive{bounds, masks_.back(), radii, std::move(image), frame, grayscale});
+  return {};
 }
 
 void Window::paint_svg(Bounds bounds, std::shared_ptr<const SvgSource> svg, Hsla color) {

@@ -24,10 +24,14 @@
 #include "platform/ui/app.h"
 #include "platform/ui/async_app.h"
 #include "platform/ui/element.h"
+#include "platform/ui/focus.h"
+#include "platform/ui/input_handler.h"
+#include "platform/ui/keymap.h"
 #include "platform/ui/input.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/text.h"
+#include "platform/ui/text_system.h"
 
 namespace platform::ui {
 
@@ -60,6 +64,7 @@ struct TextStyleRefinement {
 };
 
 class Window;
+struct InputState;
 using RenderFn = std::function<AnyElement(Window&, App&)>;
 
 class Window {
@@ -210,10 +215,20 @@ class Window {
   void paint_shadows(Bounds bounds, Corners radii, std::span<const BoxShadow> shadows);
   void paint_path(std::shared_ptr<const Path> path, Fill fill);
   void paint_stroke(std::shared_ptr<const Path> path, StrokeStyle stroke, Hsla color);
-  void paint_image(Bounds bounds, Corners radii, std::shared_ptr<const RenderImage> image, std::size_t frame = 0,
-                   bool grayscale = false);
+  // Fails with kImageFrameMissingMessage when the image is null or has no
+  // such frame (nothing is painted).
+  std::expected<void, UiError> paint_image(Bounds bounds, Corners radii, std::shared_ptr<const RenderImage> image,
+                                           std::size_t frame = 0, bool grayscale = false);
   void paint_svg(Bounds bounds, std::shared_ptr<const SvgSource> svg, Hsla color);
   void paint_text(Point origin, std::shared_ptr<const TextLayout> layout, Hsla color);
+  // One glyph of a font of the text system with its origin on the baseline
+  // (logical pixels); fails for an unknown font, glyph or size (text_paint.cpp).
+  base::Status<TextSystemFailure> paint_glyph(Point origin, FontId font, GlyphId glyph, float font_size, Hsla color);
+  // Decorations from `origin` (the top of the line) over `width`.
+  void paint_underline(Point origin, float width, const UnderlineStyle& style);
+  void paint_strikethrough(Point origin, float width, const StrikethroughStyle& style);
+  // This window's handle of the framework text system (text_system.h).
+  TextSystem& text_system();
   // Forgets the renderer's cached pixels for an image.
   void drop_image(ImageId id);
   void set_render_cache_limits(const RenderCacheLimits& limits);
@@ -229,6 +244,71 @@ class Window {
   void dispatch(const MouseDownEvent& e);
   void dispatch(const MouseUpEvent& e);
   void dispatch(const MouseMoveEvent& e);
+
+  // Pointer-driven move of the window (an app-drawn title bar's drag area),
+  // and the title bar's double-click: maximise or restore.
+  void start_window_move();
+  void toggle_maximized();
+  // Closes the window unless its close handler refuses.
+  void close();
+
+  // ---- keyboard focus, keys and actions (window_input.cpp)
+  std::optional<FocusId> focused() const;
+  void focus(const FocusHandle& handle);
+  void blur();
+  // Moves the focus to the next / previous tab stop of the last frame.
+  void focus_next();
+  void focus_prev();
+  // `id`'s element or one inside it held the focus in the last frame.
+  bool focus_contains(FocusId id) const;
+  // Key contexts on the path from the root to the focused element.
+  std::vector<std::string> key_context_path() const;
+  Subscription on_focus(const FocusHandle& handle, std::function<void(Window&, App&)> fn);
+  Subscription on_blur(const FocusHandle& handle, std::function<void(Window&, App&)> fn);
+  // paint: elements that declare a key context, track focus or listen to
+  // keys or actions open a dispatch node around their children.
+  void begin_dispatch_node();
+  void end_dispatch_node();
+  void set_key_context(std::string name);
+  void set_focus_handle(const FocusHandle& handle);
+  void on_key_down(std::function<void(const KeyDownEvent&, DispatchPhase, Window&, App&)> fn);
+  void on_key_up(std::function<void(const KeyUpEvent&, DispatchPhase, Window&, App&)> fn);
+  void on_action(std::type_index action, std::function<void(const Action&, DispatchPhase, Window&, App&)> fn);
+  template <class A>
+  void on_action(std::function<void(const A&, Window&, App&)> fn) {
+    on_action(typeid(A), [fn = std::move(fn)](const Action& a, DispatchPhase ph, Window& w, App& app) {
+      if (ph == DispatchPhase::Bubble) fn(static_cast<const A&>(a), w, app);
+    });
+  }
+  // Inside an action listener: let the action go on to outer listeners.
+  void propagate_action();
+  // Click-to-focus: the innermost focusable element under a press claims it.
+  bool focus_taken_by_click() const;
+  void mark_focus_taken_by_click();
+  // Key capture listeners, then the keymap's actions along the focus path,
+  // then key bubble listeners; unhandled typed text goes to the input
+  // handler. True when something handled the key.
+  bool dispatch(const KeyDownEvent& e);
+  bool dispatch(const KeyUpEvent& e);
+  // Dispatches an action along the focus path; true when a listener ran.
+  bool dispatch_action(const Action& action);
+
+  // ---- scroll wheel (window-wide listeners, registered during paint)
+  void on_scroll_wheel(std::function<void(const ScrollWheelEvent&, DispatchPhase, Window&, App&)> fn);
+  void dispatch(const ScrollWheelEvent& e);
+
+  // ---- text input and IME
+  // paint: installs the frame's handler for an editable element; kept only
+  // while `handle` is focused.
+  void handle_input(const FocusHandle& handle, std::unique_ptr<PlatformInputHandler> handler);
+  PlatformInputHandler* input_handler();
+  // Moves the input method's candidate window to the caret on the next frame.
+  void invalidate_character_coordinates();
+  // Where the candidate window was last placed (window coordinates).
+  std::optional<Bounds> ime_cursor_bounds() const;
+  // Runs `f(PlatformInputHandler&)` with the current handler (if any) lent
+  // out, inside one App update.
+  bool with_input_handler(const std::function<void(PlatformInputHandler&)>& f);
 
   // ---- element ids
   void push_element_id(const ElementId& id) { id_stack_.push_back(id); }
@@ -275,6 +355,7 @@ class Window {
   WindowPhase phase_ = WindowPhase::None;
   LayoutEngine layout_;
   TextLayoutCache text_layouts_;
+  std::shared_ptr<TextSystem> text_system_;  // made on first use
   Scene scene_;
   std::vector<Hitbox> hitboxes_;
   std::uint64_t next_hitbox_ = 1;
@@ -302,6 +383,8 @@ class Window {
   detail::ListenerSet activation_listeners_;
   std::shared_ptr<Window*> self_ = std::make_shared<Window*>(this);  // for timers that outlive the window
   std::unique_ptr<Impl> impl_;
+  std::unique_ptr<InputState> input_;
+  void end_input_frame();
   friend class WindowRegistry;
 };
 

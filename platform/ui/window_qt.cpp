@@ -11,6 +11,12 @@
 #include <cstring>
 
 #include "platform/ui/image_qt.h"
+#include "platform/ui/input_qt.h"
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QWheelEvent>
 
 namespace platform::ui {
 
@@ -80,8 +86,21 @@ class QtWindow final : public QRasterWindow {
     // Forget the window once this event has returned: it owns this object.
     window_.close_later();
   }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (auto k = keystroke_from_qt(*e)) window_.dispatch(KeyDownEvent{*k, e->isAutoRepeat()});
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    if (auto k = keystroke_from_qt(*e)) window_.dispatch(KeyUpEvent{*k});
+  }
+  void wheelEvent(QWheelEvent* e) override { window_.dispatch(wheel_from_qt(*e)); }
   bool event(QEvent* e) override {
     switch (e->type()) {
+      case QEvent::InputMethod:
+        apply_input_method_event(window_, *static_cast<QInputMethodEvent*>(e));
+        return true;
+      case QEvent::InputMethodQuery:
+        answer_input_method_query(window_, *static_cast<QInputMethodQueryEvent*>(e));
+        return true;
       case QEvent::WindowActivate: window_.set_active(true); break;
       case QEvent::WindowDeactivate: window_.set_active(false); break;
       case QEvent::WindowStateChange:
@@ -176,6 +195,26 @@ void Window::Impl::set_cursor(CursorStyle cursor) {
     case CursorStyle::OperationNotAllowed: shape = Qt::ForbiddenCursor; break;
   }
   qt->setCursor(QCursor(shape));
+}
+
+void Window::Impl::update_input_method() {
+  if (!qt || QGuiApplication::focusWindow() != qt.get()) return;
+  QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+}
+
+QWindow* Window::Impl::qwindow() const { return qt.get(); }
+
+void Window::Impl::start_system_move() {
+  if (qt) qt->startSystemMove();
+}
+
+void Window::Impl::toggle_maximized() {
+  if (!qt) return;
+  if (qt->windowStates().testFlag(Qt::WindowMaximized)) {
+    qt->showNormal();
+  } else {
+    qt->showMaximized();
+  }
 }
 
 Window::Picture Window::Impl::picture() const {

@@ -24,6 +24,12 @@ struct Window::Impl {
   void minimize();
   void set_fullscreen(bool on);
   void set_cursor(CursorStyle cursor);
+  // Tells the input method that the text-input handler or caret changed.
+  void update_input_method();
+  // The Qt window (null for hidden test windows).
+  QWindow* qwindow() const;
+  void start_system_move();
+  void toggle_maximized();
 
   Window& window;
   Renderer renderer;
