@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/utf8.h"
 #include "platform/json/reader.h"
 
 namespace platform::json {
@@ -24,24 +25,6 @@ int hex_value(unsigned char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void push_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
@@ -110,7 +93,7 @@ Status Reader::parse_escape(std::string& scratch) {
   BRELO_TRY(std::uint16_t n, decode_hex_escape());
   if (n >= 0xDC00 && n <= 0xDFFF) return std::unexpected(error(ErrorCode::LoneLeadingSurrogateInHexEscape));
   if (n < 0xD800 || n > 0xDBFF) {
-    push_utf8(scratch, n);
+    platform::base::append_utf8(scratch, static_cast<char32_t>(n));
     return {};
   }
   for (char expected : {'\\', 'u'}) {
@@ -119,7 +102,7 @@ Status Reader::parse_escape(std::string& scratch) {
   }
   BRELO_TRY(std::uint16_t n2, decode_hex_escape());
   if (n2 < 0xDC00 || n2 > 0xDFFF) return std::unexpected(error(ErrorCode::LoneLeadingSurrogateInHexEscape));
-  push_utf8(scratch, ((static_cast<std::uint32_t>(n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+  platform::base::append_utf8(scratch, static_cast<char32_t>(((static_cast<std::uint32_t>(n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000));
   return {};
 }
 
