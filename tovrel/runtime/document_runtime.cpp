@@ -1,0 +1,244 @@
+#include "tovrel/runtime/document_runtime.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "platform/base/saturating.h"
+#include "platform/base/unicode.h"
+#include "tovrel/runtime/diagnostics_log.h"
+#include "tovrel/runtime/height_model.h"
+#include "tovrel/runtime/table_layout.h"
+
+namespace tovrel::runtime {
+
+using core::RichBlockKind;
+using platform::base::saturating_add;
+using V = RichBlockKind::Variant;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+constexpr std::uint16_t kWhiteboardTag = 16;
+constexpr std::uint16_t kVideoTag = 33;
+constexpr std::uint16_t kHeading1Tag = 2;
+
+void fit_layout_meta(core::BlockIndexRecord& r, const std::unordered_map<BlockId, double>& table_heights,
+                     const std::unordered_map<BlockId, double>& video_heights) {
+  auto& m = r.layout_meta;
+  if (r.kind_tag == kWhiteboardTag && std::abs(effective_height(m) - 480.0) >= 0.5) {
+    m.estimated_height = 480.0;
+    m.measured_height.reset();
+    m.dirty = true;
+  }
+  if (auto it = table_heights.find(r.id); it != table_heights.end()) {
+    m.estimated_height = it->second;
+    m.measured_height = it->second;
+    m.dirty = false;
+  }
+  if (r.kind_tag == kVideoTag) {
+    auto it = video_heights.find(r.id);
+    const double v = it == video_heights.end() ? 498.0 : it->second;
+    const bool keep = m.measured_height && *m.measured_height == v && std::abs(effective_height(m) - v) < 0.5;
+    if (!keep) {
+      m.estimated_height = v;
+      m.measured_height = v;
+      m.dirty = false;
+    }
+  }
+}
+}  // namespace
+
+PagePolicy demo_page_policy() {
+  PagePolicy p;
+  p.max_blocks = 128;
+  p.target_height = 3000.0;
+  p.max_wide_costs[0] = 32768;
+  p.max_wide_costs[1] = 2000;
+  p.max_flagged = 8;
+  p.max_units = 512;
+  return p;
+}
+
+std::expected<DocumentRuntime, std::string> DocumentRuntime::from_index(
+    std::uint64_t document_id, std::vector<core::BlockIndexRecord> records,
+    std::vector<core::BlockPayloadRecord> payload_window, std::uint64_t version, double viewport_height,
+    std::uint64_t window_limit, const PagePolicy& policy) {
+  const std::uint64_t record_count = records.size();
+  // 1-4: the resident kinds are authoritative over stale stored tags, and
+  // table, video and whiteboard heights are fitted before anything is indexed.
+  std::unordered_map<BlockId, const RichBlockKind*> window_kinds;
+  std::unordered_map<BlockId, double> table_heights, video_heights;
+  window_kinds.reserve(payload_window.size());
+  for (const auto& p : payload_window) {
+    window_kinds.insert_or_assign(p.block_id, &p.kind);
+    if (const auto* t = p.payload.get_if<core::TablePayload>(); t && p.kind.is(V::Table)) {
+      table_heights.insert_or_assign(p.block_id, static_cast<double>(table_layout_height(*t)));
+    }
+    if (p.kind.is(V::Video)) video_heights.insert_or_assign(p.block_id, estimate_block_height(p.kind, p.payload, 800.0));
+  }
+  BlockId max_id = 0;
+  for (auto& r : records) {
+    if (!window_kinds.empty()) {
+      if (auto it = window_kinds.find(r.id); it != window_kinds.end()) r.kind_tag = core::rich_block_kind_u16_tag(*it->second);
+    }
+    fit_layout_meta(r, table_heights, video_heights);
+    max_id = std::max(max_id, r.id);
+  }
+
+  DocumentRuntime rt;
+  auto t0 = Clock::now();
+  auto structure = build_structure_index(document_id, std::move(records), version);
+  if (!structure) return std::unexpected("document index is valid: " + structure.error().debug());
+  rt.structure_index = std::move(*structure);
+  log_timing_if_slow("runtime.document_index", t0, record_count);
+
+  t0 = Clock::now();
+  rt.list_projection = build_list_projection(rt.structure_index);
+  log_timing_if_slow("runtime.document.list_projection_cache", t0, record_count);
+
+  t0 = Clock::now();
+  rt.visible_index = VisibleIndex::rebuild(rt.structure_index);
+  rt.folded_blocks = rt.visible_index.folded;
+  log_timing_if_slow("runtime.document.visible_index", t0, record_count);
+
+  t0 = Clock::now();
+  auto heights = HeightIndex::from_positions(rt.structure_index.layout_metas, rt.visible_index.structure_positions);
+  if (!heights) return std::unexpected("demo heights are valid: " + heights.error().to_string());
+  rt.height_index = std::move(*heights);
+  log_timing_if_slow("runtime.layout.height_index", t0, record_count);
+
+  t0 = Clock::now();
+  auto pages = PageLayout::build_pages(rt.height_index, policy);
+  if (!pages) return std::unexpected("demo pages are valid: " + pages.error().debug());
+  rt.page_layout = std::move(*pages);
+  rt.page_layout.set_identity(PageLayoutIdentity{document_id, rt.visible_index.structure_version,
+                                                 rt.visible_index.visibility_version, 0, 1, 0});
+  log_timing_if_slow("runtime.layout.page_layout", t0, rt.page_layout.pages().size());
+
+  const double total = rt.height_index.total();
+  if (!std::isfinite(viewport_height) || viewport_height < 0.0) {
+    return std::unexpected("demo scroll state is valid: " + ScrollTargetError::invalid("viewport_height").debug());
+  }
+  if (!std::isfinite(total) || total < 0.0) {
+    return std::unexpected("demo scroll state is valid: " + ScrollTargetError::invalid("model_total_height").debug());
+  }
+
+  rt.document_id = document_id;
+  rt.revision = version;
+  rt.page_policy = policy;
+  rt.next_block_id = saturating_add<BlockId>(max_id, 1);
+  rt.scroll_state.viewport_height = viewport_height;
+  rt.scroll_state.model_total_height = total;
+  rt.scroll_state.previous_total_height = total;
+  rt.residency.window_start = 0;
+  rt.residency.window_len = std::min<std::uint64_t>(rt.visible_index.count(), window_limit);
+  for (auto& record : payload_window) rt.install_resident_record(std::move(record));
+  rt.refresh_title();
+  return rt;
+}
+
+void DocumentRuntime::install_resident_record(core::BlockPayloadRecord record) {
+  record = rebuild_table_runtime(install_payload(std::move(record)));
+  const std::uint64_t bytes = resident_block_estimated_bytes(record);
+  const std::uint64_t version = record.content_version;
+  const BlockId id = record.block_id;
+  residency.record_resident(std::make_shared<const ResidentPayload>(std::move(record)), bytes);
+  residency.record_loaded_version(id, version);
+}
+
+core::BlockPayloadRecord DocumentRuntime::rebuild_table_runtime(core::BlockPayloadRecord record) {
+  const BlockId id = record.block_id;
+  if (record.kind.is(V::Table)) {
+    record.payload = coerce_payload_to_kind(record.kind, std::move(record.payload));
+    auto* table = record.payload.get_if<core::TablePayload>();
+    bool any_cell = false;
+    for (const auto& r : table->rows) any_cell = any_cell || !r.cells.empty();
+    auto existing = table_runtimes.find(id);
+    if (any_cell || existing == table_runtimes.end()) {
+      table_runtimes.insert_or_assign(id, std::make_shared<TableRuntime>(make_table_runtime(std::move(*table))));
+    }
+    record.payload = *table_runtimes.at(id)->payload;
+    text_models.erase(id);
+  } else {
+    table_runtimes.erase(id);
+    table_values.erase(id);
+    update_text_model(text_models, record);
+  }
+  return record;
+}
+
+std::expected<std::pair<RichBlockKind, SharedTableRuntime>, std::string> DocumentRuntime::table_runtime(
+    BlockId id) const {
+  const ResidentPayload* r = resident(id);
+  if (r == nullptr) return std::unexpected("missing payload for block " + std::to_string(id));
+  auto it = table_runtimes.find(id);
+  if (it == table_runtimes.end()) return std::unexpected("missing table runtime for block " + std::to_string(id));
+  return std::pair{r->kind, it->second};
+}
+
+void DocumentRuntime::seed_ids_from_store(std::uint64_t highest_transaction_id, BlockId highest_block_id) {
+  next_transaction_id = std::max(next_transaction_id, saturating_add<std::uint64_t>(highest_transaction_id, 1));
+  next_block_id = std::max(next_block_id, saturating_add<BlockId>(highest_block_id, 1));
+}
+
+std::uint64_t DocumentRuntime::take_transaction_id() {
+  const std::uint64_t id = next_transaction_id;
+  next_transaction_id = saturating_add<std::uint64_t>(next_transaction_id, 1);
+  return id;
+}
+
+BlockId DocumentRuntime::allocate_block_id() {
+  // Skips ids still in the structure: the floor only ever rises, so an id once
+  // deleted is never handed out again.
+  while (structure_index.position_of(next_block_id)) next_block_id = saturating_add<BlockId>(next_block_id, 1);
+  const BlockId id = next_block_id;
+  next_block_id = saturating_add<BlockId>(next_block_id, 1);
+  return id;
+}
+
+std::optional<RichBlockKind> DocumentRuntime::block_kind(BlockId id) const {
+  if (const ResidentPayload* r = resident(id)) return r->kind;
+  if (auto p = structure_index.position_of(id)) return core::rich_block_kind_from_u16_tag(structure_index.kind_tags[*p]);
+  return std::nullopt;
+}
+
+std::optional<std::string> DocumentRuntime::first_heading_title() const {
+  for (std::size_t i = 0; i < structure_index.len(); ++i) {
+    const ResidentPayload* r = resident(structure_index.ids[i]);
+    if (r == nullptr) {
+      // A level-1 heading whose payload is out of memory may be the title: the
+      // answer is unknown, so a later heading must not take its place.
+      if (structure_index.kind_tags[i] == kHeading1Tag) return std::nullopt;
+      continue;
+    }
+    if (!r->kind.is(V::Heading) || r->kind.level() != 1) continue;
+    const std::string text = r->payload.plain_text();
+    const std::string_view trimmed = platform::base::trim_white_space(text);
+    if (!trimmed.empty()) return std::string(trimmed);
+  }
+  return std::nullopt;
+}
+
+void DocumentRuntime::refresh_title() {
+  auto t = first_heading_title();
+  if (t && t != title) title = std::move(t);
+}
+
+bool DocumentRuntime::ai_preview_is_current(const InlineAiPreview& p) const {
+  for (const auto& [id, version] : p.sources) {
+    const ResidentPayload* r = resident(id);
+    if (r == nullptr || r->content_version != version) return false;
+  }
+  if (p.captured_selection) {
+    if (!selected_blocks.empty() || !document_selection || !p.selection) return false;
+    const auto& a = *document_selection;
+    const auto& b = *p.selection;
+    const SelectionKind kind = a.anchor == a.focus ? SelectionKind::Caret : SelectionKind::Range;
+    return a.anchor == b.anchor && a.focus.block_id == b.focus.block_id && a.focus.offset == b.focus.offset &&
+           kind == p.selection_kind;
+  }
+  if (document_selection || !selected_blocks.empty()) return false;
+  if (!p.caret) return true;
+  return editing_session && focused_block == p.caret->first && editing_session->caret() == p.caret->second;
+}
+
+}  // namespace tovrel::runtime

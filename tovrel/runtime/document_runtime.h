@@ -1,0 +1,326 @@
+// tovrel/runtime/document_runtime.h — the in-memory state of one open document.
+//
+// One DocumentRuntime per open document, owned by its editor session, which
+// makes one call at a time: plain single-threaded data, no locks. The block
+// structure is always whole (a column-oriented structure index); payloads are
+// resident only inside the payload window. Derived from the structure: the
+// visible index (folding), list numbering, the height index and the
+// page layout through which the view sees the document window by window.
+//
+//   auto rt = DocumentRuntime::from_index(doc, records, window, 1, 720.0, 512, PagePolicy::stored_document());
+//   rt->viewport_block_ranges();                       // what to show and prefetch
+//   rt->record_measured_height(id, version, 48.0);     // the view reports a height
+//   rt->apply_height_flush(HeightFlushPriority::Normal);
+//   rt->build_window_projection(0, 40, 0, 60);         // the view's frame
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "tovrel/core/asset_edit_operation.h"
+#include "tovrel/core/block_attrs.h"
+#include "tovrel/core/collection_edit_operation.h"
+#include "tovrel/core/comment_edit_operation.h"
+#include "tovrel/core/edit_transaction.h"
+#include "tovrel/runtime/layout_errors.h"
+#include "tovrel/runtime/list_projection.h"
+#include "tovrel/runtime/page_layout.h"
+#include "tovrel/runtime/payload_install.h"
+#include "tovrel/runtime/projection_window.h"
+#include "tovrel/runtime/residency.h"
+#include "tovrel/runtime/runtime_state.h"
+#include "tovrel/runtime/structure_index.h"
+#include "tovrel/runtime/table_projection_cache.h"
+#include "tovrel/runtime/table_runtime.h"
+#include "tovrel/runtime/transaction_types.h"
+#include "tovrel/runtime/undo_history.h"
+#include "tovrel/runtime/visible_index.h"
+
+namespace tovrel::runtime {
+
+// Where a y falls (block, page and how certain the answer is).
+struct ViewportLocation {
+  double y = 0.0;
+  std::uint64_t block_position = 0;
+  BlockId block_id = 0;
+  double block_top = 0.0;
+  double block_offset = 0.0;
+  std::uint64_t page_index = 0;
+  double page_top = 0.0;
+  double page_offset = 0.0;
+  std::uint8_t precision = 2;  // 0 measured in a measured page, 1 measured, 2 estimated
+};
+
+struct Range64 {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  friend bool operator==(const Range64&, const Range64&) = default;
+};
+struct ViewportRanges {
+  Range64 pages, prefetch, visible, window;
+  friend bool operator==(const ViewportRanges&, const ViewportRanges&) = default;
+};
+
+// The first block of a range that the residency marked missing: the reason
+// recorded for it, its miss count and whether that is still below the count
+// (3) at which loading it is given up.
+struct MarkedBlock {
+  std::string text;
+  std::uint8_t state = 0;
+  bool below_limit = true;
+  friend bool operator==(const MarkedBlock&, const MarkedBlock&) = default;
+};
+
+// What the view shows while a window's payloads are not loaded yet: the window
+// as one placeholder of its height between the spacers.
+struct ProjectionFrame {
+  RenderWindow render_window;
+  double top_spacer = 0.0;
+  double bottom_spacer = 0.0;
+  double bottom_margin = 0.0;
+  std::uint64_t visible_count = 0;
+  std::pair<std::uint64_t, std::uint64_t> caller_values;  // recorded unchanged
+  Range64 window;
+  Range64 prefetch;
+  std::optional<ViewportLocation> scroll_location;
+  double viewport_height = 0.0;
+  double model_total_height = 0.0;
+  double previous_total_height = 0.0;
+  std::uint8_t height_change = 0;
+  std::optional<MarkedBlock> marked_block;
+  std::vector<ProjectedBlock> blocks;  // empty in a placeholder frame
+};
+
+struct PayloadWindowPlan {
+  std::vector<BlockId> ids;
+  std::uint64_t generation = 0;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+struct PayloadLoadResult {
+  std::vector<std::pair<SharedResidentPayload, std::uint64_t>> loaded;  // handle, estimated bytes
+  std::vector<BlockId> missing;
+  std::uint64_t generation = 0;
+};
+using GenerationMismatch = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
+
+class DocumentRuntime {
+ public:
+  // ---- 1. identity and counters ----
+  std::uint64_t document_id = 0;
+  std::uint64_t revision = 0;
+  std::uint64_t next_transaction_id = 1;
+  std::optional<std::uint64_t> last_transaction_id;
+  // Block ids handed out so far never come back: a new block is numbered above
+  // every id this document has used or the store reports, deleted ones included.
+  BlockId next_block_id = 1;
+  std::optional<std::string> title;
+  bool index_dirty = false;
+  // Set for the built-in large demonstration document (its block count).
+  std::optional<std::uint64_t> demo_block_count;
+
+  // ---- 2. block structure ----
+  StructureIndex structure_index;
+  VisibleIndex visible_index;
+  ListProjectionCache list_projection;
+
+  // ---- 3. per-block and document-level data ----
+  std::unordered_map<BlockId, core::StoredBlockAttrs> block_attrs;
+  std::unordered_map<BlockId, SharedTableRuntime> table_runtimes;
+  TextModels text_models;
+  std::unordered_map<std::uint64_t, std::vector<core::CollectionRecordSnapshot>> collection_records;
+  std::unordered_map<std::uint64_t, std::shared_ptr<const core::CommentThreadSnapshot>> comment_threads;
+  std::unordered_map<std::uint64_t, core::AssetSnapshot> assets;
+  std::unordered_map<BlockId, std::set<std::uint64_t>> block_assets;
+  std::unordered_map<BlockId, float> table_values;
+  std::unordered_set<BlockId> folded_blocks;
+
+  // ---- 4. payloads ----
+  PayloadResidency residency;
+  std::uint64_t payload_request_generation = 0;
+
+  // ---- 5. layout and viewport ----
+  HeightIndex height_index;
+  PageLayout page_layout;
+  PagePolicy page_policy;
+  ScrollState scroll_state;
+  std::unordered_map<std::uint64_t, PageLocalIndex> page_local_indexes;
+  std::unordered_map<BlockId, PendingHeight> pending_heights;
+  std::unordered_set<BlockId> animating_heights;
+  std::optional<std::vector<std::pair<double, double>>> pending_total_changes;
+
+  // ---- 6. projection caches (kept by the window planner; the current
+  // window is the residency's window) ----
+  std::uint64_t projection_generation = 0;
+  std::optional<ProjectionWindow> cached_projection;
+  std::optional<ProjectionFrame> projection_frame;
+  // Table geometry and table records kept between frames (a cache the const
+  // projection fills; the runtime is single-threaded).
+  mutable TableProjectionCache table_projection_cache;
+
+  // ---- 7. selection, focus and editing ----
+  std::optional<core::DocumentSelection> document_selection;
+  std::set<BlockId> selected_blocks;
+  std::optional<BlockId> focused_block;
+  std::uint64_t focused_content_version = 0;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> focused_range;
+  std::optional<EditingSession> editing_session;
+  std::optional<CompositionState> composition;
+  std::optional<TableCellFocus> table_cell_focus;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> table_cell_text_selection;
+  CachedCaret cached_caret;
+  std::optional<TypingMarks> typing_marks;
+  // The extended-selection anchor placed by caret moves (anchor, focus offsets).
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> selection_anchor;
+  // Caret anchors pending from earlier moves (kept by the text-editing paths);
+  // placing the caret directly drops both.
+  std::array<std::optional<std::uint64_t>, 2> pending_caret_anchors;
+
+  // ---- 8. history and journal ----
+  UndoHistory undo_history;
+  std::vector<core::EditTransaction> journal_outbox;
+
+  // ---- 9. inline-AI preview ----
+  std::optional<InlineAiPreview> inline_ai_preview;
+
+  // ---- construction (document_runtime.cpp) ----
+  // Refuses input that breaks its preconditions (duplicate ids, metadata of
+  // another block, invalid heights or viewport) with the stop message and the
+  // structured error: no partly built runtime escapes.
+  static std::expected<DocumentRuntime, std::string> from_index(
+      std::uint64_t document_id, std::vector<core::BlockIndexRecord> records,
+      std::vector<core::BlockPayloadRecord> payload_window, std::uint64_t version, double viewport_height,
+      std::uint64_t window_limit, const PagePolicy& policy);
+
+  // Raises the id floors to what the content store reports, so ids of this
+  // document never repeat across sessions (the store deduplicates on them).
+  void seed_ids_from_store(std::uint64_t highest_transaction_id, BlockId highest_block_id);
+  std::uint64_t take_transaction_id();
+  BlockId allocate_block_id();
+
+  std::vector<core::BlockIndexRecord> index_records() const { return structure_index.index_records(); }
+  std::optional<core::RichBlockKind> block_kind(BlockId id) const;
+  std::optional<std::string> first_heading_title() const;
+  void refresh_title();
+  bool ai_preview_is_current(const InlineAiPreview& preview) const;
+  const ResidentPayload* resident(BlockId id) const { return residency.get(id); }
+  std::optional<std::pair<std::uint64_t, BlockId>> next_eviction_candidate() const {
+    return residency.next_eviction_candidate();
+  }
+
+  // Installs one payload record as the construction and the payload window do.
+  void install_resident_record(core::BlockPayloadRecord record);
+  core::BlockPayloadRecord install_payload(core::BlockPayloadRecord record) const {
+    return normalize_payload_for_kind(std::move(record));
+  }
+  // Builds or drops the block's table runtime after its kind or payload changed.
+  core::BlockPayloadRecord rebuild_table_runtime(core::BlockPayloadRecord record);
+  std::expected<std::pair<core::RichBlockKind, SharedTableRuntime>, std::string> table_runtime(BlockId id) const;
+
+  // ---- structure (structure_rebuild.cpp) ----
+  // Rebuilds visible index, list numbering, heights and pages from the structure.
+  std::expected<void, std::string> rebuild_derived_indexes();
+  // The part of it a fold needs: visible index, heights and pages.
+  std::expected<void, std::string> rebuild_visibility();
+  std::expected<void, std::string> set_block_folded(BlockId id, bool folded);
+  std::optional<VisibleRepresentative> visible_representative(BlockId id) const {
+    return visible_index.visible_representative(structure_index, id);
+  }
+
+  // ---- viewport (viewport.cpp) ----
+  std::expected<void, std::string> rebuild_page_layout();
+  std::expected<void, std::string> refresh_page(std::uint64_t page);
+  std::optional<ViewportLocation> locate_y(double y) const;
+  ViewportRanges viewport_block_ranges() const;
+  bool range_resident(std::uint64_t start, std::uint64_t end) const;
+  // Fills `projection_frame` with the window [window) as one placeholder.
+  void project_placeholder_window(std::pair<std::uint64_t, std::uint64_t> caller_values, Range64 window,
+                                  Range64 prefetch);
+  // The first visible block of [start, end) with a missing-payload reason.
+  std::optional<MarkedBlock> first_marked_block_in_range(std::uint64_t start, std::uint64_t end) const;
+  std::expected<void, ScrollTargetError> set_global_y(double y);
+  std::expected<void, std::string> apply_scroll_anchor(const std::optional<core::ScrollAnchor>& anchor,
+                                                       double global_y);
+
+  // ---- measured heights (layout_heights.cpp) ----
+  std::expected<bool, std::string> record_measured_height(BlockId id, std::uint64_t content_version, double height);
+  std::expected<bool, std::string> queue_measured_height(BlockId id, std::uint64_t content_version, double height,
+                                                         bool exact);
+  std::expected<bool, std::string> apply_height_flush(HeightFlushPriority priority);
+  core::RichBlockKind block_descriptor(BlockId id) const;
+
+  // ---- projection (window_projection.cpp) ----
+  ProjectionWindow build_window_projection(std::uint64_t core_start, std::uint64_t core_end,
+                                           std::uint64_t window_start, std::uint64_t window_end) const;
+  ProjectionWindow project_block_heights(std::uint64_t core_start, std::uint64_t core_end, std::uint64_t window_start,
+                                         std::uint64_t window_end) const;
+
+  // ---- payload window (payload_window.cpp) ----
+  std::vector<BlockId> payload_window_candidates(std::uint64_t start, std::uint64_t end) const;
+  std::optional<PayloadWindowPlan> plan_payload_window(std::uint64_t start, std::uint64_t end);
+  GenerationMismatch settle_payload_load(PayloadLoadResult result, bool skip_miss_counting);
+  GenerationMismatch cancel_payload_load(const std::vector<BlockId>& ids, std::uint64_t generation);
+  std::vector<core::BlockPayloadRecord> resident_payload_snapshot() const;
+  std::uint64_t changed_resident_payload_count() const;
+
+  // ---- focus, caret and surface queries (surface_queries.cpp) ----
+  std::optional<std::string> surface_text_for_block(BlockId id) const;
+  std::optional<std::string> composed_focus_text() const;
+  std::optional<core::TextPosition> caret_text_position(BlockId id) const;
+  std::optional<core::SurfaceId> editing_surface() const;
+  bool has_active_selection() const;
+  bool block_has_no_children(BlockId id) const;
+  bool focus_targets_text() const;
+  bool focus_in_text_block() const;
+  bool can_transform_block(BlockId id, const core::RichBlockKind& target) const;
+// ---- caret placement and table cells (caret_ops.cpp) ----
+  // Places the focused block's caret (extend: moves the selection's focus);
+  // answers whether the caret or the selection changed.
+  std::expected<bool, std::string> set_caret_in_block(BlockId id, std::uint64_t offset, bool extend);
+  // The plain text of a table cell (a covered cell reads its merge origin).
+  std::optional<std::string> table_cell_text(BlockId id, std::uint64_t row, std::uint64_t column) const;
+    std::optional<std::vector<core::InlineMark>> pending_typing_marks(const core::SurfaceId& surface,
+                                                                    std::uint64_t offset) const;
+
+  // ---- transactions (transaction_apply.cpp, local_transactions.cpp) ----
+  // The one door through which a change reaches the document: all or nothing.
+  std::expected<AppliedTransaction, TransactionError> apply_transaction(const core::EditTransaction& transaction,
+                                                                        core::TransactionOrigin origin);
+  // Applied: true; no forward operations: false; refused: the error's text.
+  std::expected<bool, std::string> commit_local_structure_transaction(
+      core::TransactionKind kind, core::TransactionOrigin origin, std::vector<core::EditOperation> ops,
+      std::vector<core::EditOperation> inverse_ops, std::vector<core::TransactionPrecondition> preconditions,
+      std::optional<core::DocumentSelection> before_selection, std::optional<core::DocumentSelection> after_selection,
+      std::vector<BlockId> before_selected_blocks, std::vector<BlockId> after_selected_blocks);
+
+  // ---- undo and redo (undo_record.cpp, undo_steps.cpp) ----
+  std::expected<TextUndoSnapshot, std::string> capture_text_undo_snapshot(BlockId id) const;
+  std::expected<void, std::string> record_text_undo_snapshot(BlockId id);
+  void trim_undo_history();
+  std::uint64_t text_history_bytes() const;
+  std::expected<HistoryStepResult, std::string> undo();
+  std::expected<HistoryStepResult, std::string> redo();
+  // Out-of-line steps: hand the first pending one to the blob writer, note it
+  // written, take a transaction back, install a loaded blob.
+  std::optional<UndoEntry> take_pending_undo_snapshot();
+  void mark_undo_snapshot_stored(std::uint64_t snapshot_id, std::uint64_t block_count, UndoBlobRef ref);
+  void hydrate_undo_snapshot(std::uint64_t snapshot_id, std::uint64_t block_count, core::EditTransaction transaction);
+  std::expected<void, std::string> install_loaded_undo_blob(std::uint64_t snapshot_id, core::EditTransaction transaction);
+
+ private:
+  bool focus_is_current() const;
+};
+
+// The stored-document page policy and the demo document's.
+PagePolicy demo_page_policy();
+
+}  // namespace tovrel::runtime

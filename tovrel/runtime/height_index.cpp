@@ -1,0 +1,222 @@
+#include "tovrel/runtime/height_index.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "platform/base/debug_format.h"
+#include "platform/base/format.h"
+
+namespace tovrel::runtime {
+
+
+std::string HeightIndexError::to_string() const {
+  switch (kind) {
+    case Kind::IndexOutOfBounds: return fmt::format("block height index out of bounds: index {}, len {}", a, b);
+    case Kind::InvalidRange: return fmt::format("invalid block height range {}..{} for len {}", a, b, c);
+    case Kind::InvalidHeight: return "invalid block height: " + platform::base::display_float(height);
+    case Kind::MissingDocumentBlock: return fmt::format("visible block {} is missing from document index", a);
+    case Kind::MissingLayoutMeta: return fmt::format("missing layout meta at document index {}", a);
+    case Kind::ReplacementLengthMismatch:
+      return fmt::format("replacement length mismatch: range len {}, replacement len {}", a, b);
+  }
+  return {};
+}
+
+std::vector<double> fenwick_build(const std::vector<double>& values) {
+  // Linear construction: each slot passes its sum on to its parent once.
+  const std::uint64_t n = values.size();
+  std::vector<double> tree(n + 1, 0.0);
+  for (std::uint64_t i = 1; i <= n; ++i) {
+    tree[i] += values[i - 1];
+    const std::uint64_t parent = i + (i & (~i + 1));
+    if (parent <= n) tree[parent] += tree[i];
+  }
+  return tree;
+}
+
+double fenwick_prefix(const std::vector<double>& tree, std::uint64_t n) {
+  std::uint64_t j = std::min<std::uint64_t>(n, tree.size() - 1);
+  double s = 0.0;
+  for (; j != 0; j &= j - 1) s += tree[j];
+  return s;
+}
+
+void fenwick_add(std::vector<double>& tree, std::uint64_t index, double delta) {
+  for (std::uint64_t j = index + 1; j < tree.size(); j += j & (~j + 1)) tree[j] += delta;
+}
+
+std::uint64_t fenwick_lift(const std::vector<double>& tree, double y) {
+  const std::uint64_t n = tree.size() - 1;
+  std::uint64_t p = 0;
+  double s = 0.0;
+  for (std::uint64_t step = n == 0 ? 0 : std::bit_floor(n); step != 0; step >>= 1) {
+    if (p + step <= n && s + tree[p + step] <= y) {
+      p += step;
+      s += tree[p];
+    }
+  }
+  return p;
+}
+
+std::expected<HeightIndex, HeightIndexError> HeightIndex::from_document(
+    const std::unordered_map<BlockId, std::size_t>& positions, const std::vector<core::BlockLayoutMeta>& metas,
+    const std::vector<BlockId>& visible_ids) {
+  std::vector<double> heights;
+  std::vector<std::uint8_t> states;
+  heights.reserve(visible_ids.size());
+  states.reserve(visible_ids.size());
+  for (BlockId id : visible_ids) {
+    auto it = positions.empty() ? positions.end() : positions.find(id);
+    if (it == positions.end()) return std::unexpected(HeightIndexError{HeightIndexError::Kind::MissingDocumentBlock, id});
+    if (it->second >= metas.size()) {
+      return std::unexpected(HeightIndexError{HeightIndexError::Kind::MissingLayoutMeta, it->second});
+    }
+    const auto& m = metas[it->second];
+    heights.push_back(effective_height(m));
+    states.push_back(height_state_of(m));
+  }
+  return from_heights(std::move(heights), std::move(states));
+}
+
+std::expected<HeightIndex, HeightIndexError> HeightIndex::from_positions(
+    const std::vector<core::BlockLayoutMeta>& metas, const std::vector<std::size_t>& positions) {
+  HeightIndex idx;
+  if (auto ok = idx.assign_from_positions(metas, positions); !ok) return std::unexpected(ok.error());
+  return idx;
+}
+
+std::expected<void, HeightIndexError> HeightIndex::assign_from_positions(
+    const std::vector<core::BlockLayoutMeta>& metas, const std::vector<std::size_t>& positions) {
+  const std::size_t n = positions.size();
+  heights_.resize(n);
+  states_.resize(n);
+  const core::BlockLayoutMeta* m = metas.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t p = positions[i];
+    if (p >= metas.size()) [[unlikely]] {
+      *this = HeightIndex();
+      return std::unexpected(HeightIndexError{HeightIndexError::Kind::MissingLayoutMeta, p});
+    }
+    const double h = effective_height(m[p]);
+    if (!is_valid_block_height(h)) [[unlikely]] {
+      *this = HeightIndex();
+      return std::unexpected(HeightIndexError::invalid_height(h));
+    }
+    heights_[i] = h;
+    states_[i] = height_state_of(m[p]);
+  }
+  build_nodes();
+  return {};
+}
+
+std::expected<HeightIndex, HeightIndexError> HeightIndex::from_heights(std::vector<double> heights,
+                                                                      std::vector<std::uint8_t> states) {
+  for (double h : heights) {
+    if (!is_valid_block_height(h)) return std::unexpected(HeightIndexError::invalid_height(h));
+  }
+  states.resize(heights.size(), kHeightEstimated);
+  HeightIndex idx;
+  idx.heights_ = std::move(heights);
+  idx.states_ = std::move(states);
+  idx.build_nodes();
+  return idx;
+}
+
+// Children of level 0 are the heights; of level l, the nodes of level l - 1.
+std::size_t HeightIndex::child_count(std::size_t level, std::size_t node) const {
+  const std::size_t children = level == 0 ? heights_.size() : node_counts_[level - 1];
+  return std::min(kFanout, children - node * kFanout);
+}
+
+// Re-sums a node's slots from child `from` on: the slots before it depend only
+// on the children before it, so they already hold what a full re-sum gives.
+void HeightIndex::resum_node(std::size_t level, std::size_t index, std::size_t from) {
+  double* slots = nodes_.data() + (node_starts_[level] + index) * kFanout;
+  const std::size_t m = child_count(level, index);
+  const std::size_t first_child = index * kFanout;
+  double s = from == 0 ? 0.0 : slots[from - 1];
+  if (level == 0) {
+    for (std::size_t k = from; k < m; ++k) slots[k] = s += heights_[first_child + k];
+  } else {
+    const double* totals = node_totals_.data() + node_starts_[level - 1] + first_child;
+    for (std::size_t k = from; k < m; ++k) slots[k] = s += totals[k];
+  }
+  for (std::size_t k = std::max(m, from); k < kFanout; ++k) slots[k] = std::numeric_limits<double>::infinity();
+  node_totals_[node_starts_[level] + index] = s;
+}
+
+void HeightIndex::build_nodes() {
+  node_starts_.clear();
+  node_counts_.clear();
+  std::size_t total_nodes = 0;
+  if (!heights_.empty()) {
+    std::size_t size = heights_.size();
+    do {
+      size = (size + kFanout - 1) / kFanout;
+      node_starts_.push_back(total_nodes);
+      node_counts_.push_back(size);
+      total_nodes += size;
+    } while (size > 1);
+  }
+  nodes_.resize(total_nodes * kFanout);
+  node_totals_.resize(total_nodes);
+  for (std::size_t l = 0; l < node_counts_.size(); ++l) {
+    for (std::size_t g = 0; g < node_counts_[l]; ++g) resum_node(l, g, 0);
+  }
+  total_ = node_totals_.empty() ? 0.0 : node_totals_.back();
+}
+
+std::optional<double> HeightIndex::prefix_height(std::uint64_t n) const {
+  if (n > heights_.size()) return std::nullopt;
+  if (n == heights_.size()) return total_;
+  // Top-down, in the order `locate` accumulates its running top.
+  double s = 0.0;
+  for (std::size_t l = node_counts_.size(); l-- > 0;) {
+    const std::size_t slot = (n >> (kFanoutBits * l)) & (kFanout - 1);
+    if (slot != 0) s += node(l, n >> (kFanoutBits * (l + 1)))[slot - 1];
+  }
+  return s;
+}
+
+std::expected<HeightChange, HeightIndexError> HeightIndex::set(std::uint64_t index, double height) {
+  if (!is_valid_block_height(height)) return std::unexpected(HeightIndexError::invalid_height(height));
+  if (index >= heights_.size()) return std::unexpected(HeightIndexError::out_of_bounds(index, heights_.size()));
+  const double old = heights_[index];
+  heights_[index] = height;
+  states_[index] = kHeightMeasured;
+  for (std::size_t l = 0; l < node_counts_.size(); ++l) {
+    resum_node(l, index >> (kFanoutBits * (l + 1)), (index >> (kFanoutBits * l)) & (kFanout - 1));
+  }
+  total_ = node_totals_.back();
+  return HeightChange{index, old, height, height - old};
+}
+
+std::optional<HeightLocation> HeightIndex::locate(double y) const {
+  const std::uint64_t n = heights_.size();
+  if (n == 0) return std::nullopt;
+  const double total = total_;
+  // NaN stays NaN through the clamp and then compares false everywhere.
+  const double yc = std::isnan(y) ? y : std::min(std::max(total, 0.0), std::max(y, 0.0));
+  if (yc >= total) {
+    const double top = *prefix_height(n - 1);
+    return HeightLocation{n - 1, top, heights_[n - 1]};
+  }
+  // Descend from the top node: pass over every child whose running sum still
+  // ends at or before y (zero heights included). The last child of a node is
+  // entered unchecked, its parent having already been found not to fit; the
+  // comparisons are independent, so they run without a branch each.
+  std::size_t i = 0;
+  double top = 0.0;
+  for (std::size_t l = node_counts_.size(); l-- > 0;) {
+    const double* slots = node(l, i);
+    std::size_t c = 0;
+    for (std::size_t k = 0; k + 1 < kFanout; ++k) c += static_cast<std::size_t>(top + slots[k] <= yc);
+    c = std::min(c, child_count(l, i) - 1);
+    if (c != 0) top += slots[c - 1];
+    i = i * kFanout + c;
+  }
+  return HeightLocation{i, top, yc - top};
+}
+
+}  // namespace tovrel::runtime

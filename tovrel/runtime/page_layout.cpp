@@ -1,0 +1,287 @@
+#include "tovrel/runtime/page_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/debug_format.h"
+#include "platform/base/format.h"
+
+namespace tovrel::runtime {
+
+using platform::base::display_float;
+
+namespace {
+
+PageLayoutError err(PageLayoutError::Kind k, std::uint64_t a = 0, std::uint64_t b = 0, std::uint64_t c = 0) {
+  PageLayoutError e;
+  e.kind = k;
+  e.a = a;
+  e.b = b;
+  e.c = c;
+  return e;
+}
+PageLayoutError err_value(PageLayoutError::Kind k, double v) {
+  PageLayoutError e;
+  e.kind = k;
+  e.value = v;
+  return e;
+}
+
+std::expected<void, PageLayoutError> check_policy(const PagePolicy& p) {
+  PageLayoutError e;
+  e.kind = PageLayoutError::Kind::InvalidPagePolicy;
+  if (p.max_blocks == 0) {
+    e.message = "max_blocks must be > 0";
+    return std::unexpected(e);
+  }
+  if (!(std::isfinite(p.target_height) && p.target_height > 0.0)) {
+    e.message = "target_height must be finite and > 0";
+    return std::unexpected(e);
+  }
+  return {};
+}
+
+// The least certain state wins: the one whose value XOR 3 is smaller.
+std::uint8_t worse_state(std::uint8_t a, std::uint8_t b) { return (a ^ 3) < (b ^ 3) ? a : b; }
+
+std::vector<double> page_tree(const std::vector<PageRecord>& pages) {
+  std::vector<double> h;
+  h.reserve(pages.size());
+  for (const auto& p : pages) h.push_back(p.height);
+  return fenwick_build(h);
+}
+
+}  // namespace
+
+std::string debug_string(const PageLayoutIdentity& id) {
+  return fmt::format(
+      "PageLayoutIdentity {{ document_id: {}, structure_version: {}, visibility_version: {}, layout_key_hash: {}, "
+      "page_policy_version: {}, page_index: {} }}",
+      id.document_id, id.structure_version, id.visibility_version, id.layout_key_hash, id.page_policy_version,
+      id.page_index);
+}
+
+std::string PageLayoutError::to_string() const {
+  using K = Kind;
+  switch (kind) {
+    case K::InvalidPagePolicy: return "invalid page policy: " + message;
+    case K::InvalidHeight: return "invalid page height: " + display_float(value);
+    case K::PageOutOfBounds: return fmt::format("page index out of bounds: page {}, len {}", a, b);
+    case K::CoverageGapOrOverlap:
+      return fmt::format("page coverage gap/overlap: expected block_start {}, actual {}", a, b);
+    case K::CoverageTailMismatch: return fmt::format("page coverage tail mismatch: covered {}, total {}", a, b);
+    case K::CachedPageIndexMismatch: return fmt::format("cached page index mismatch: expected {}, actual {}", a, b);
+    case K::EmptyCachedPage: return fmt::format("cached page {} contains no blocks", a);
+    case K::CoverageOverflow: return fmt::format("cached page {} block coverage overflows usize", a);
+    case K::InvalidMeasuredRatio: return "invalid measured ratio: " + display_float(static_cast<float>(value));
+    case K::InvalidMaxErrorHint: return "invalid max error hint: " + display_float(value);
+    case K::MissingPageIdentity: return "page layout identity is missing";
+    case K::PageIdentityMismatch:
+      return "page layout identity mismatch: cached " + debug_string(cached) + ", expected " + debug_string(expected);
+    case K::InvalidLocalRange: return fmt::format("invalid page-local range {}..{} for len {}", a, b, c);
+    case K::LocalReplacementLengthMismatch:
+      return fmt::format("page-local replacement length mismatch: range {}, replacement {}", a, b);
+    case K::InvalidPageSplit:
+      return fmt::format("invalid split for page {}: split {}, block count {}", a, b, c);
+  }
+  return {};
+}
+
+std::string PageLayoutError::debug() const {
+  using K = Kind;
+  using platform::base::debug_float;
+  switch (kind) {
+    case K::InvalidPagePolicy: return "InvalidPagePolicy(" + platform::base::debug_quoted(message) + ")";
+    case K::InvalidHeight: return "InvalidHeight(" + debug_float(value) + ")";
+    case K::PageOutOfBounds: return fmt::format("PageOutOfBounds {{ page: {}, len: {} }}", a, b);
+    case K::CoverageGapOrOverlap:
+      return fmt::format("CoverageGapOrOverlap {{ expected_start: {}, actual_start: {} }}", a, b);
+    case K::CoverageTailMismatch: return fmt::format("CoverageTailMismatch {{ covered: {}, total: {} }}", a, b);
+    case K::CachedPageIndexMismatch:
+      return fmt::format("CachedPageIndexMismatch {{ expected: {}, actual: {} }}", a, b);
+    case K::EmptyCachedPage: return fmt::format("EmptyCachedPage {{ page: {} }}", a);
+    case K::CoverageOverflow: return fmt::format("CoverageOverflow {{ page: {} }}", a);
+    case K::InvalidMeasuredRatio: return "InvalidMeasuredRatio(" + debug_float(static_cast<float>(value)) + ")";
+    case K::InvalidMaxErrorHint: return "InvalidMaxErrorHint(" + debug_float(value) + ")";
+    case K::MissingPageIdentity: return "MissingPageIdentity";
+    case K::PageIdentityMismatch:
+      return "PageIdentityMismatch { cached: " + debug_string(cached) + ", expected: " + debug_string(expected) + " }";
+    case K::InvalidLocalRange: return fmt::format("InvalidLocalRange {{ start: {}, end: {}, len: {} }}", a, b, c);
+    case K::LocalReplacementLengthMismatch:
+      return fmt::format("LocalReplacementLengthMismatch {{ range_len: {}, replacement_len: {} }}", a, b);
+    case K::InvalidPageSplit:
+      return fmt::format("InvalidPageSplit {{ page: {}, split_at: {}, block_count: {} }}", a, b, c);
+  }
+  return {};
+}
+
+double bottom_padding(double viewport_height) {
+  if (std::isnan(viewport_height)) return viewport_height;
+  return std::min(std::max(viewport_height * 0.5, 180.0), 360.0);
+}
+
+std::expected<PageLayout, PageLayoutError> PageLayout::build_pages(const HeightIndex& heights,
+                                                                   const PagePolicy& policy) {
+  if (auto ok = check_policy(policy); !ok) return std::unexpected(ok.error());
+  const auto& hs = heights.heights();
+  const auto& st = heights.states();
+  // A HeightIndex holds valid heights only (every way in checks them), so
+  // they are not checked again here.
+  const std::uint64_t n = std::min(hs.size(), st.size());
+  PageLayout out;
+  out.policy_ = policy;
+  // Blocks built from the height index cost one unit each and no wide cost, so
+  // only max_blocks, target_height and max_units can close a page here.
+  std::uint64_t start = 0, count = 0, measured = 0;
+  std::uint32_t units = 0;
+  double height = 0.0;
+  std::uint8_t confidence = 0;
+  auto close = [&] {
+    PageRecord r;
+    r.page_index = out.pages_.size();
+    r.block_start_index = start;
+    r.block_count = count;
+    r.height = height;
+    r.max_error_hint = 0.0;
+    r.measured_ratio = static_cast<float>(static_cast<double>(measured) / static_cast<double>(count));
+    r.confidence = confidence;
+    r.dirty = confidence != 0;
+    out.pages_.push_back(r);
+  };
+  // Locals, so the loop keeps them in registers across the pushes in close().
+  const std::uint64_t max_blocks = policy.max_blocks, max_units = policy.max_units;
+  const double target_height = policy.target_height;
+  const double* h = hs.data();
+  const std::uint8_t* s = st.data();
+  for (std::uint64_t i = 0; i < n; ++i) {
+    if (count > 0 && (count + 1 > max_blocks || height + h[i] > target_height ||
+                      static_cast<std::uint64_t>(units) + 1 > max_units)) {
+      close();
+      start = i;
+      count = measured = 0;
+      units = 0;
+      height = 0.0;
+      confidence = 0;
+    }
+    ++count;
+    ++units;
+    height += h[i];
+    if (s[i] == kHeightMeasured) ++measured;
+    confidence = count == 1 ? s[i] : worse_state(confidence, s[i]);
+  }
+  if (count > 0) close();
+  out.tree_ = page_tree(out.pages_);
+  return out;
+}
+
+std::expected<PageLayout, PageLayoutError> PageLayout::from_cached_pages(std::vector<PageRecord> pages,
+                                                                        const PagePolicy& policy,
+                                                                        std::uint64_t visible_block_count) {
+  using K = PageLayoutError::Kind;
+  if (auto ok = check_policy(policy); !ok) return std::unexpected(ok.error());
+  for (std::uint64_t p = 0; p < pages.size(); ++p) {
+    const auto& r = pages[p];
+    if (r.page_index != p) return std::unexpected(err(K::CachedPageIndexMismatch, p, r.page_index));
+    if (!is_valid_block_height(r.height)) return std::unexpected(err_value(K::InvalidHeight, r.height));
+    if (!std::isfinite(r.measured_ratio) || r.measured_ratio < 0.0f || r.measured_ratio > 1.0f) {
+      return std::unexpected(err_value(K::InvalidMeasuredRatio, r.measured_ratio));
+    }
+    if (!is_valid_block_height(r.max_error_hint)) {
+      return std::unexpected(err_value(K::InvalidMaxErrorHint, r.max_error_hint));
+    }
+    if (r.block_count == 0) return std::unexpected(err(K::EmptyCachedPage, p));
+  }
+  std::uint64_t s = 0;
+  for (const auto& r : pages) {
+    if (r.block_start_index != s) return std::unexpected(err(K::CoverageGapOrOverlap, s, r.block_start_index));
+    if (__builtin_add_overflow(s, r.block_count, &s)) return std::unexpected(err(K::CoverageOverflow, r.page_index));
+  }
+  if (s != visible_block_count) return std::unexpected(err(K::CoverageTailMismatch, s, visible_block_count));
+  PageLayout out;
+  out.policy_ = policy;
+  out.tree_ = page_tree(pages);
+  out.pages_ = std::move(pages);
+  return out;
+}
+
+std::expected<PageLocalIndex, PageLayoutError> PageLayout::page_local_index(std::uint64_t page,
+                                                                           const HeightIndex& heights) const {
+  using K = PageLayoutError::Kind;
+  if (page >= pages_.size()) return std::unexpected(err(K::PageOutOfBounds, page, pages_.size()));
+  const auto& r = pages_[page];
+  const std::uint64_t start = r.block_start_index;
+  const std::uint64_t end = start + r.block_count;
+  if (end > heights.len()) return std::unexpected(err(K::CoverageTailMismatch, heights.len(), end));
+  PageLocalIndex local;
+  local.page_index = r.page_index;
+  local.block_start_index = start;
+  local.heights.assign(heights.heights().begin() + start, heights.heights().begin() + end);
+  local.states.assign(heights.states().begin() + start, heights.states().begin() + end);
+  std::uint64_t unmeasured = 0;
+  for (std::size_t i = 0; i < local.heights.size(); ++i) {
+    if (!is_valid_block_height(local.heights[i])) return std::unexpected(err_value(K::InvalidHeight, local.heights[i]));
+    if (local.states[i] != kHeightMeasured) ++unmeasured;
+  }
+  local.error_hints.resize(local.heights.size(), 0.0);
+  if (unmeasured > 0) {
+    const double share = r.max_error_hint / static_cast<double>(unmeasured);
+    for (std::size_t i = 0; i < local.states.size(); ++i) {
+      if (local.states[i] != kHeightMeasured) local.error_hints[i] = share;
+    }
+  }
+  local.tree = fenwick_build(local.heights);
+  return local;
+}
+
+std::expected<PageLocalIndex, PageLayoutError> PageLayout::refresh_page(std::uint64_t page,
+                                                                       const HeightIndex& heights) {
+  using K = PageLayoutError::Kind;
+  auto local = page_local_index(page, heights);
+  if (!local) return local;
+  if (local->page_index >= pages_.size()) {
+    return std::unexpected(err(K::PageOutOfBounds, local->page_index, pages_.size()));
+  }
+  PageRecord& r = pages_[local->page_index];
+  if (r.block_start_index != local->block_start_index || r.block_count != local->heights.size()) {
+    return std::unexpected(err(K::CoverageGapOrOverlap, r.block_start_index, local->block_start_index));
+  }
+  const double old = r.height;
+  std::uint64_t measured = 0;
+  std::uint8_t confidence = 0;
+  double hints = 0.0;
+  for (std::size_t i = 0; i < local->states.size(); ++i) {
+    if (local->states[i] == kHeightMeasured) ++measured;
+    confidence = i == 0 ? local->states[i] : worse_state(confidence, local->states[i]);
+    hints += local->error_hints[i];
+  }
+  r.height = local->total();
+  r.measured_ratio =
+      static_cast<float>(static_cast<double>(measured) / static_cast<double>(std::max<std::uint64_t>(r.block_count, 1)));
+  r.confidence = confidence;
+  r.dirty = confidence != 0 || local->dirty;
+  r.max_error_hint = hints;
+  fenwick_add(tree_, r.page_index, r.height - old);
+  return local;
+}
+
+std::optional<std::uint64_t> PageLayout::page_of_block(std::uint64_t position) const {
+  auto it = std::upper_bound(pages_.begin(), pages_.end(), position,
+                             [](std::uint64_t p, const PageRecord& r) { return p < r.block_start_index; });
+  if (it == pages_.begin()) return std::nullopt;
+  --it;
+  if (position - it->block_start_index >= it->block_count) return std::nullopt;
+  return static_cast<std::uint64_t>(it - pages_.begin());
+}
+
+std::optional<PageLayout::Located> PageLayout::locate(double y) const {
+  const std::uint64_t n = pages_.size();
+  if (n == 0) return std::nullopt;
+  const double total = this->total();
+  const double yc = std::isnan(y) ? y : std::min(std::max(total, 0.0), std::max(y, 0.0));
+  if (yc >= total) return Located{n - 1, fenwick_prefix(tree_, n - 1), pages_[n - 1].height};
+  std::uint64_t p = std::min(fenwick_lift(tree_, yc), n - 1);
+  const double top = fenwick_prefix(tree_, p);
+  return Located{p, top, yc - top};
+}
+
+}  // namespace tovrel::runtime

@@ -1,0 +1,126 @@
+// tovrel/runtime/page_layout.h — the visible blocks grouped into pages.
+//
+// Pages of consecutive visible blocks (at most `max_blocks`, aiming at
+// `target_height`) with their summed heights in a second Fenwick tree, so the
+// virtual scroll can reason page by page about a very long document.
+//
+//   auto pages = PageLayout::build_pages(heights, PagePolicy::stored_document());
+//   // 2500 blocks of 10 px → pages of 1000, 1000 and 500 blocks
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tovrel/runtime/height_index.h"
+
+namespace tovrel::runtime {
+
+struct PageRecord {
+  std::uint64_t page_index = 0;
+  std::uint64_t block_start_index = 0;
+  std::uint64_t block_count = 0;
+  double height = 0.0;
+  double max_error_hint = 0.0;
+  float measured_ratio = 0.0f;
+  std::uint8_t confidence = 0;
+  bool dirty = false;
+  friend bool operator==(const PageRecord&, const PageRecord&) = default;
+};
+
+struct PagePolicy {
+  std::uint64_t max_blocks = 1000;
+  double target_height = 30000.0;
+  std::uint64_t max_wide_costs[2] = {262144, 20000};
+  std::uint64_t max_flagged = 32;
+  std::uint32_t max_units = 10000;
+
+  // The policy of stored documents (and of every rebuild).
+  static PagePolicy stored_document() { return {}; }
+  friend bool operator==(const PagePolicy& a, const PagePolicy& b) {
+    return a.max_blocks == b.max_blocks && a.target_height == b.target_height &&
+           a.max_wide_costs[0] == b.max_wide_costs[0] && a.max_wide_costs[1] == b.max_wide_costs[1] &&
+           a.max_flagged == b.max_flagged && a.max_units == b.max_units;
+  }
+};
+
+struct PageLayoutIdentity {
+  std::uint64_t document_id = 0;
+  std::uint64_t structure_version = 0;
+  std::uint64_t visibility_version = 0;
+  std::uint64_t layout_key_hash = 0;
+  std::uint64_t page_policy_version = 0;
+  std::uint64_t page_index = 0;
+  friend bool operator==(const PageLayoutIdentity&, const PageLayoutIdentity&) = default;
+};
+// "PageLayoutIdentity { document_id: 1, structure_version: 2, … }"
+std::string debug_string(const PageLayoutIdentity& id);
+
+struct PageLayoutError {
+  enum class Kind : std::uint8_t {
+    InvalidPagePolicy, InvalidHeight, PageOutOfBounds, CoverageGapOrOverlap, CoverageTailMismatch,
+    CachedPageIndexMismatch, EmptyCachedPage, CoverageOverflow, InvalidMeasuredRatio, InvalidMaxErrorHint,
+    MissingPageIdentity, PageIdentityMismatch, InvalidLocalRange, LocalReplacementLengthMismatch, InvalidPageSplit
+  };
+  Kind kind = Kind::InvalidPagePolicy;
+  std::uint64_t a = 0, b = 0, c = 0;  // the variant's counts, in field order
+  double value = 0.0;                 // InvalidHeight / InvalidMeasuredRatio / InvalidMaxErrorHint
+  std::string message;                // InvalidPagePolicy
+  PageLayoutIdentity cached, expected;
+
+  std::string to_string() const;
+  // The structured debug form ("PageOutOfBounds { page: 3, len: 2 }").
+  std::string debug() const;
+};
+
+struct PageLocalIndex {
+  bool dirty = false;
+  std::vector<double> heights;
+  std::vector<std::uint8_t> states;
+  std::vector<double> error_hints;
+  std::vector<double> tree;
+  std::uint64_t page_index = 0;
+  std::uint64_t block_start_index = 0;
+  double total() const { return fenwick_prefix(tree, heights.size()); }
+};
+
+class PageLayout {
+ public:
+  static std::expected<PageLayout, PageLayoutError> build_pages(const HeightIndex& heights, const PagePolicy& policy);
+  static std::expected<PageLayout, PageLayoutError> from_cached_pages(std::vector<PageRecord> pages,
+                                                                      const PagePolicy& policy,
+                                                                      std::uint64_t visible_block_count);
+  std::expected<PageLocalIndex, PageLayoutError> page_local_index(std::uint64_t page,
+                                                                  const HeightIndex& heights) const;
+  // Re-synchronises one page from the height index; answers the new local index.
+  std::expected<PageLocalIndex, PageLayoutError> refresh_page(std::uint64_t page, const HeightIndex& heights);
+
+  const std::vector<PageRecord>& pages() const { return pages_; }
+  const PagePolicy& policy() const { return policy_; }
+  const std::optional<PageLayoutIdentity>& identity() const { return identity_; }
+  void set_identity(std::optional<PageLayoutIdentity> id) { identity_ = id; }
+  double total() const { return fenwick_prefix(tree_, pages_.size()); }
+  double page_top(std::uint64_t page) const { return fenwick_prefix(tree_, page); }
+  // The page whose block range holds a visible position (binary search).
+  std::optional<std::uint64_t> page_of_block(std::uint64_t position) const;
+  // The page under y, located like blocks: (page, page top, offset in the page).
+  struct Located {
+    std::uint64_t page = 0;
+    double top = 0.0;
+    double offset = 0.0;
+  };
+  std::optional<Located> locate(double y) const;
+
+ private:
+  std::optional<PageLayoutIdentity> identity_;
+  std::vector<PageRecord> pages_;
+  std::vector<double> tree_ = {0.0};
+  PagePolicy policy_;
+};
+
+// clamp(viewport height × 0.5, 180, 360): the blank space below the last block.
+double bottom_padding(double viewport_height);
+
+}  // namespace tovrel::runtime

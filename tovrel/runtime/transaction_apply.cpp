@@ -1,0 +1,399 @@
+// DocumentRuntime::apply_transaction: preconditions, staging, validation and
+// the new structure index work on copies and may refuse; installation,
+// content commit, repair, history, revision and journal follow. A failure of
+// the page-layout rebuild inside the installation puts the previous derived
+// state back, so a refused transaction never leaves a half-installed document.
+#include <algorithm>
+
+#include "platform/base/format.h"
+#include "platform/base/saturating.h"
+#include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/local_transactions.h"
+#include "tovrel/runtime/transaction_staging.h"
+
+namespace tovrel::runtime {
+
+using platform::base::saturating_add;
+using core::TransactionPrecondition;
+
+std::string transaction_error_text(const TransactionError& e) {
+  using K = TransactionError::Kind;
+  switch (e.kind) {
+    case K::MissingPermission:
+      return fmt::format("transaction requires {} permission",
+                         kTransactionPermissionNames[static_cast<int>(e.permission)]);
+    case K::PreconditionFailed:
+      return fmt::format("transaction precondition #{} failed: {}", e.index, e.message);
+    case K::OperationPreconditionFailed:
+      return fmt::format("transaction op #{} precondition failed: {}", e.index, e.message);
+    case K::InvalidStructure:
+      break;
+  }
+  return "transaction produces invalid structure: " + e.message;
+}
+
+namespace {
+
+std::optional<std::string> check_precondition(const DocumentRuntime& rt, const TransactionPrecondition& p) {
+  using K = TransactionPrecondition::Kind;
+  switch (p.kind) {
+    case K::DocumentRevision:
+      if (rt.revision != p.value) return fmt::format("document revision is {}, expected {}", rt.revision, p.value);
+      return std::nullopt;
+    case K::StructureVersion: {
+      const auto v = rt.structure_index.structure_version;
+      if (v != p.value) return fmt::format("structure version is {}, expected {}", v, p.value);
+      return std::nullopt;
+    }
+    case K::BlockContentVersion: {
+      const ResidentPayload* r = rt.resident(p.value);
+      if (r != nullptr && r->content_version == p.version) return std::nullopt;
+      const std::string current = r ? fmt::format("Some({})", r->content_version) : std::string("None");
+      return fmt::format("block {} content version is {}, expected {}", p.value, current, p.version);
+    }
+    case K::BlockExists:
+      if (!rt.structure_index.position_of(p.value)) return fmt::format("block {} does not exist", p.value);
+      return std::nullopt;
+    case K::BlockAbsent:
+      if (rt.structure_index.position_of(p.value)) return fmt::format("block {} already exists", p.value);
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string structure_index_error_text(const StructureIndexError& e) {
+  if (e.kind == StructureIndexError::Kind::DuplicateBlockId) {
+    return fmt::format("duplicate block id in document index: {}", e.record_id);
+  }
+  return fmt::format("block index record {} has layout meta for block {}", e.record_id, e.meta_block_id);
+}
+
+bool is_default_attrs(const core::BlockAttrs& a) { return a == core::BlockAttrs{}; }
+
+}  // namespace
+
+// Everything the structure installation replaces, kept until the page layout
+// has been rebuilt.
+struct DerivedStateBackup {
+  StructureIndex structure_index;
+  VisibleIndex visible_index;
+  ListProjectionCache list_projection;
+  std::unordered_set<BlockId> folded_blocks;
+  std::uint64_t window_start = 0, window_len = 0;
+  HeightIndex height_index;
+  PageLayout page_layout;
+  std::unordered_map<std::uint64_t, PageLocalIndex> page_local_indexes;
+  ScrollState scroll_state;
+};
+
+namespace {
+
+std::expected<void, std::string> install_structure(DocumentRuntime& rt, StructureIndex next) {
+  DerivedStateBackup b{std::move(rt.structure_index), rt.visible_index,      rt.list_projection,
+                       rt.folded_blocks,              rt.residency.window_start, rt.residency.window_len,
+                       rt.height_index,               rt.page_layout,        rt.page_local_indexes,
+                       rt.scroll_state};
+  rt.structure_index = std::move(next);
+  if (auto ok = rt.rebuild_derived_indexes(); !ok) {
+    rt.structure_index = std::move(b.structure_index);
+    rt.visible_index = std::move(b.visible_index);
+    rt.list_projection = std::move(b.list_projection);
+    rt.folded_blocks = std::move(b.folded_blocks);
+    rt.residency.window_start = b.window_start;
+    rt.residency.window_len = b.window_len;
+    rt.height_index = std::move(b.height_index);
+    rt.page_layout = std::move(b.page_layout);
+    rt.page_local_indexes = std::move(b.page_local_indexes);
+    rt.scroll_state = b.scroll_state;
+    return std::unexpected(ok.error());
+  }
+  rt.residency.window_start = 0;
+  rt.residency.window_len = rt.visible_index.count();
+  rt.selected_blocks.clear();
+  return {};
+}
+
+void remove_resident_block(PayloadResidency& res, BlockId id) {
+  res.in_flight_ids.erase(id);
+  res.in_flight.erase(id);
+  res.clear_missing(id);
+  res.loaded_versions.erase(id);
+  res.forget_pending(id);
+  res.remove_resident(id);
+}
+
+void commit_staged_content(DocumentRuntime& rt, TransactionStaging& s) {
+  for (BlockId id : s.touched) {
+    if (s.deleted.contains(id)) continue;
+    auto it = s.blocks.find(id);
+    if (it == s.blocks.end()) continue;
+    StagedBlock block = std::move(it->second);
+    s.blocks.erase(it);
+    block.content_version = saturating_add<std::uint64_t>(block.content_version, 1);
+    if (block.kind.is(core::RichBlockKind::Variant::Table)) {
+      block = rt.rebuild_table_runtime(std::move(block));
+    } else {
+      rt.table_runtimes.erase(id);
+      rt.table_values.erase(id);
+      if (!s.inserted.contains(id)) update_text_model(rt.text_models, block);
+    }
+    const std::uint64_t version = block.content_version;
+    const std::uint64_t bytes = resident_block_estimated_bytes(block);
+    rt.residency.record_resident(std::make_shared<const ResidentPayload>(std::move(block)), bytes);
+    if (rt.editing_session && rt.focused_block == id) rt.focused_content_version = version;
+  }
+  // Blocks whose owned records changed (collection rows, comments, assets)
+  // without their payload being staged still get a new content version.
+  for (BlockId id : s.content_changed) {
+    if (s.touched.contains(id) || s.deleted.contains(id)) continue;
+    const ResidentPayload* r = rt.resident(id);
+    if (r == nullptr) continue;
+    ResidentPayload next = *r;
+    next.content_version = saturating_add<std::uint64_t>(next.content_version, 1);
+    const std::uint64_t bytes = resident_block_estimated_bytes(next);
+    rt.residency.record_resident(std::make_shared<const ResidentPayload>(std::move(next)), bytes);
+  }
+  for (BlockId id : s.deleted) {
+    remove_resident_block(rt.residency, id);
+    rt.text_models.erase(id);
+    rt.table_runtimes.erase(id);
+    rt.table_values.erase(id);
+    rt.block_attrs.erase(id);
+    rt.block_assets.erase(id);
+  }
+  for (auto& [id, attrs] : s.attrs) {
+    // A block deleted by the same transaction keeps nothing behind.
+    if (s.deleted.contains(id)) continue;
+    if (is_default_attrs(attrs)) {
+      rt.block_attrs.erase(id);
+    } else {
+      rt.block_attrs.insert_or_assign(id, core::StoredBlockAttrs(std::move(attrs)));
+    }
+  }
+  for (auto& [cid, list] : s.collection_records) rt.collection_records.insert_or_assign(cid, std::move(list));
+  for (auto& [tid, thread] : s.comment_threads) {
+    if (thread) {
+      rt.comment_threads.insert_or_assign(tid, std::make_shared<const core::CommentThreadSnapshot>(std::move(*thread)));
+    } else {
+      rt.comment_threads.erase(tid);
+    }
+  }
+  for (auto& [aid, asset] : s.assets) rt.assets.insert_or_assign(aid, std::move(asset));
+  for (auto& [bid, set] : s.block_assets) {
+    if (s.deleted.contains(bid)) continue;
+    rt.block_assets.insert_or_assign(bid, std::move(set));
+  }
+}
+
+// Restores the table-cell focus at (row, column) when the cell has text.
+void restore_table_cell_focus(DocumentRuntime& rt, BlockId block, std::uint64_t row, std::uint64_t column,
+                              std::uint64_t offset) {
+  auto it = rt.table_runtimes.find(block);
+  std::optional<std::string> text;
+  if (it != rt.table_runtimes.end() && it->second && it->second->payload) {
+    text = core::TablePayload::cell_plain_text(it->second->payload->rows, row, column);
+  }
+  if (!text) {
+    rt.table_cell_focus.reset();
+    return;
+  }
+  const auto snapped = core::grapheme_snap_range(*text, offset, offset).first;
+  TableCellFocus f;
+  f.block_id = block;
+  f.row = row;
+  f.column = column;
+  f.caret_offset = snapped;
+  f.caret_slots[0] = f.caret_slots[1] = snapped;
+  rt.table_cell_focus = f;
+  rt.table_cell_text_selection.reset();
+}
+
+std::uint64_t moved_index(std::uint64_t x, std::uint64_t from, std::uint64_t to) {
+  if (x == from) return to;
+  if (from < to && from < x && x <= to) return x - 1;
+  if (to < from && to <= x && x < from) return x + 1;
+  return x;
+}
+
+void repair_table_cell_focus(DocumentRuntime& rt, const std::vector<core::EditOperation>& ops) {
+  using T = core::TableEditOperation;
+  for (const auto& op : ops) {
+    const auto* table_op = std::get_if<T>(&op.value);
+    if (table_op == nullptr) continue;
+    std::visit(
+        [&](const auto& o) {
+          using O = std::decay_t<decltype(o)>;
+          auto pass = [&](auto&& body) {
+            if (!rt.table_cell_focus || rt.table_cell_focus->block_id != o.block_id) return;
+            body(rt.table_cell_focus->row, rt.table_cell_focus->column, rt.table_cell_focus->caret_offset);
+          };
+          auto dims = [&]() -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
+            auto it = rt.table_runtimes.find(o.block_id);
+            if (it == rt.table_runtimes.end() || !it->second || !it->second->payload) return std::nullopt;
+            const auto& t = *it->second->payload;
+            std::uint64_t cols = t.columns.size();
+            for (const auto& r : t.rows) cols = std::max<std::uint64_t>(cols, r.cells.size());
+            if (t.rows.empty() || cols == 0) return std::nullopt;
+            return std::pair<std::uint64_t, std::uint64_t>{t.rows.size(), cols};
+          };
+          if constexpr (std::is_same_v<O, T::InsertRows>) {
+            for (std::size_t k = 0; k < o.rows.size(); ++k) {
+              pass([&](auto r, auto c, auto off) { restore_table_cell_focus(rt, o.block_id, r >= o.index ? saturating_add<std::uint64_t>(r, 1) : r, c, off); });
+            }
+          } else if constexpr (std::is_same_v<O, T::InsertColumns>) {
+            for (std::size_t k = 0; k < o.columns.size(); ++k) {
+              pass([&](auto r, auto c, auto off) { restore_table_cell_focus(rt, o.block_id, r, c >= o.index ? saturating_add<std::uint64_t>(c, 1) : c, off); });
+            }
+          } else if constexpr (std::is_same_v<O, T::DeleteRows> || std::is_same_v<O, T::DeleteColumns>) {
+            std::size_t passes = 0;
+            if constexpr (std::is_same_v<O, T::DeleteRows>) passes = o.rows.size();
+            else passes = o.columns.size();
+            for (std::size_t k = 0; k < passes; ++k) {
+              pass([&](auto r, auto c, auto off) {
+                auto d = dims();
+                if (!d) {
+                  rt.table_cell_focus.reset();
+                  return;
+                }
+                const auto [R, C] = *d;
+                if constexpr (std::is_same_v<O, T::DeleteRows>) {
+                  r = r > o.index ? r - 1 : std::min(r, R - 1);
+                  c = std::min(c, C - 1);
+                } else {
+                  c = c > o.index ? c - 1 : std::min(c, C - 1);
+                  r = std::min(r, R - 1);
+                }
+                restore_table_cell_focus(rt, o.block_id, r, c, off);
+              });
+            }
+          } else if constexpr (std::is_same_v<O, T::MoveRows>) {
+            if (o.count == 1) pass([&](auto r, auto c, auto off) { restore_table_cell_focus(rt, o.block_id, moved_index(r, o.from, o.to), c, off); });
+          } else if constexpr (std::is_same_v<O, T::MoveColumns>) {
+            if (o.count == 1) pass([&](auto r, auto c, auto off) { restore_table_cell_focus(rt, o.block_id, r, moved_index(c, o.from, o.to), off); });
+          } else if constexpr (std::is_same_v<O, T::MergeCells>) {
+            pass([&](auto r, auto c, auto) {
+              const auto& g = o.range;
+              if (g.start_row <= r && r <= g.end_row && g.start_col <= c && c <= g.end_col) {
+                restore_table_cell_focus(rt, o.block_id, g.start_row, g.start_col, 0);
+              }
+            });
+          }
+        },
+        table_op->value);
+  }
+}
+
+void clear_dangling_focus(DocumentRuntime& rt) {
+  const auto& idx = rt.structure_index;
+  if (rt.editing_session && rt.focused_block && !idx.position_of(*rt.focused_block)) {
+    rt.editing_session.reset();
+    rt.composition.reset();
+  }
+  if (rt.table_cell_focus && !idx.position_of(rt.table_cell_focus->block_id)) rt.table_cell_focus.reset();
+  if (rt.document_selection && (!idx.position_of(rt.document_selection->anchor.block_id) ||
+                                !idx.position_of(rt.document_selection->focus.block_id))) {
+    rt.document_selection.reset();
+  }
+}
+
+}  // namespace
+
+std::expected<AppliedTransaction, TransactionError> DocumentRuntime::apply_transaction(
+    const core::EditTransaction& t, core::TransactionOrigin origin) {
+  // 1. preconditions against the runtime as it is.
+  for (std::size_t p = 0; p < t.preconditions.size(); ++p) {
+    if (auto m = check_precondition(*this, t.preconditions[p])) return std::unexpected(TransactionError::precondition(p, *m));
+  }
+  // 2-3. staging: the runtime is only read.
+  TransactionStaging s(structure_index);
+  const auto& ops = *t.ops;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    if (auto ok = stage_operation(*this, s, ops[i]); !ok) {
+      return std::unexpected(TransactionError::operation(i, std::move(ok.error())));
+    }
+  }
+  // 4. layout invalidation, validation, new index.
+  for (BlockId id : s.content_changed) {
+    if (s.deleted.contains(id)) continue;
+    if (core::BlockIndexRecord* r = s.find_record(id)) {
+      r->layout_meta.layout_version = saturating_add<std::uint64_t>(r->layout_meta.layout_version, 1);
+      r->layout_meta.dirty = true;
+    }
+  }
+  std::optional<StructureIndex> next;
+  if (s.structure_changed) {
+    // Without a structural change the records are the installed, valid ones:
+    // the walk only runs when the order, parents or depths may have moved.
+    if (auto ok = validate_structure(s.records()); !ok) {
+      return std::unexpected(TransactionError::invalid_structure(std::move(ok.error())));
+    }
+    auto built = build_structure_index(document_id, std::move(s.records()),
+                                       saturating_add<std::uint64_t>(structure_index.structure_version, 1));
+    if (!built) return std::unexpected(TransactionError::invalid_structure(structure_index_error_text(built.error())));
+    next = std::move(*built);
+  }
+  // 5. installation.
+  if (next) {
+    if (auto ok = install_structure(*this, std::move(*next)); !ok) {
+      return std::unexpected(TransactionError::invalid_structure(std::move(ok.error())));
+    }
+  } else {
+    for (BlockId id : s.content_changed) {
+      auto p = structure_index.position_of(id);
+      if (!p) continue;
+      if (const core::BlockIndexRecord* r = s.find_record(id)) structure_index.layout_metas[*p] = r->layout_meta;
+    }
+  }
+  // 6. content, attributes, domain maps.
+  std::set<BlockId> changed = s.content_changed;
+  changed.insert(s.deleted.begin(), s.deleted.end());
+  commit_staged_content(*this, s);
+  // 7. focus.
+  repair_table_cell_focus(*this, ops);
+  clear_dangling_focus(*this);
+  // 8-9. changed blocks and range.
+  for (const auto& op : ops) {
+    for (BlockId id : touched_blocks(op)) changed.insert(id);
+  }
+  AppliedTransaction out;
+  out.changed_blocks.assign(changed.begin(), changed.end());
+  std::optional<std::size_t> lo, hi;
+  for (BlockId id : out.changed_blocks) {
+    if (auto p = structure_index.position_of(id)) {
+      lo = lo ? std::min(*lo, *p) : *p;
+      hi = hi ? std::max(*hi, *p) : *p;
+    }
+  }
+  if (lo) out.changed_range = std::pair<std::uint64_t, std::uint64_t>{*lo, saturating_add<std::uint64_t>(*hi, 1)};
+  // 10-11. stale measured heights; version lists.
+  for (BlockId id : out.changed_blocks) {
+    pending_heights.erase(id);
+    if (const ResidentPayload* r = resident(id)) out.content_versions.emplace_back(id, r->content_version);
+    if (auto p = structure_index.position_of(id)) {
+      out.layout_versions.emplace_back(id, structure_index.layout_metas[*p].layout_version);
+    }
+  }
+  // 12. history.
+  out.history_recorded = record_structural_undo_step(*this, t, origin);
+  // 13. revision and title.
+  if (!out.changed_blocks.empty() || s.structure_changed) {
+    index_dirty = true;
+    revision = saturating_add<std::uint64_t>(revision, 1);
+    refresh_title();
+  }
+  // 14. journal.
+  if (origin != core::TransactionOrigin::Migration && !ops.empty()) {
+    journal_outbox.push_back(t);
+    journal_outbox.back().origin = origin;
+  }
+  // 15. ids.
+  last_transaction_id = t.id;
+  next_transaction_id = std::max(next_transaction_id, saturating_add<std::uint64_t>(t.id, 1));
+  out.transaction_id = t.id;
+  out.revision = revision;
+  out.structure_version = structure_index.structure_version;
+  out.structure_changed = s.structure_changed;
+  return out;
+}
+
+}  // namespace tovrel::runtime

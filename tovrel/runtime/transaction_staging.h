@@ -1,0 +1,100 @@
+// tovrel/runtime/transaction_staging.h — the private working copy of one transaction.
+//
+// Every operation of a transaction is checked against, and written into, a
+// TransactionStaging; the runtime is only read. The structure records are
+// copied lazily: content-only transactions keep a few edited records in
+// `overrides` and never copy the whole structure; the first operation that
+// needs the ordered list materialises it (base records with the overrides
+// applied). Block content is copied on first use (`stage_block`).
+//
+//   TransactionStaging s(rt);
+//   stage_operation(rt, s, core::edit_op::DeleteBlock{7});   // "block 7 has children; …" or ok
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/result.h"
+#include "tovrel/core/block_attrs.h"
+#include "tovrel/core/edit_operation.h"
+#include "tovrel/runtime/residency.h"
+#include "tovrel/runtime/structure_index.h"
+
+namespace tovrel::runtime {
+
+class DocumentRuntime;
+
+using StagedBlock = core::BlockPayloadRecord;
+using StageResult = std::expected<void, std::string>;
+
+struct TransactionStaging {
+  explicit TransactionStaging(const StructureIndex& base) : base_(&base) {}
+
+  std::unordered_map<BlockId, StagedBlock> blocks;
+  std::unordered_map<BlockId, core::BlockAttrs> attrs;
+  std::unordered_map<std::uint64_t, std::vector<core::CollectionRecordSnapshot>> collection_records;
+  std::unordered_map<std::uint64_t, std::optional<core::CommentThreadSnapshot>> comment_threads;
+  std::unordered_map<std::uint64_t, core::AssetSnapshot> assets;
+  std::unordered_map<BlockId, std::set<std::uint64_t>> block_assets;
+  std::set<BlockId> touched;
+  std::set<BlockId> content_changed;
+  std::set<BlockId> deleted;
+  std::set<BlockId> inserted;
+  bool structure_changed = false;
+
+  // The ordered records; the first call copies the base structure.
+  std::vector<core::BlockIndexRecord>& records();
+  bool materialized() const { return records_.has_value(); }
+  std::size_t record_count() const { return records_ ? records_->size() : base_->len(); }
+  // The first record with this id (editable), or none.
+  core::BlockIndexRecord* find_record(BlockId id);
+  std::optional<std::size_t> position_of(BlockId id);
+  bool has_record(BlockId id) { return find_record(id) != nullptr; }
+  // Records edited in place while the list was not materialised.
+  const std::unordered_map<BlockId, core::BlockIndexRecord>& overrides() const { return overrides_; }
+
+ private:
+  const StructureIndex* base_;
+  std::optional<std::vector<core::BlockIndexRecord>> records_;
+  std::unordered_map<BlockId, core::BlockIndexRecord> overrides_;
+};
+
+// One operation against the staging (never the runtime).
+StageResult stage_operation(const DocumentRuntime& rt, TransactionStaging& s, const core::EditOperation& op);
+std::expected<StagedBlock*, std::string> stage_block(const DocumentRuntime& rt, TransactionStaging& s, BlockId id);
+std::expected<StagedBlock*, std::string> stage_block_for_edit(const DocumentRuntime& rt, TransactionStaging& s,
+                                                              BlockId id);
+
+// The families (transaction_*_ops.cpp).
+StageResult stage_structure_operation(const DocumentRuntime& rt, TransactionStaging& s, const core::EditOperation& op);
+StageResult stage_text_operation(const DocumentRuntime& rt, TransactionStaging& s, const core::EditOperation& op);
+StageResult stage_table_operation(const DocumentRuntime& rt, TransactionStaging& s, const core::TableEditOperation& op);
+StageResult stage_collection_operation(const DocumentRuntime& rt, TransactionStaging& s,
+                                       const core::CollectionEditOperation& op);
+StageResult stage_comment_operation(const DocumentRuntime& rt, TransactionStaging& s,
+                                    const core::CommentEditOperation& op);
+StageResult stage_asset_operation(const DocumentRuntime& rt, TransactionStaging& s, const core::AssetEditOperation& op);
+
+// The well-formedness walk over records in document order.
+StageResult validate_structure(const std::vector<core::BlockIndexRecord>& records);
+
+// Text of a payload the way text operations see it.
+std::string payload_discriminant(const core::BlockPayload& p);  // "Discriminant(4)"
+bool is_char_boundary(std::string_view text, std::uint64_t offset);
+// The surface's spans inside a staged payload (block text, table cell with
+// merge origin, caption, collection title); for messages `id` is the block.
+std::expected<std::vector<core::InlineSpan>*, std::string> surface_spans(core::BlockPayload& payload,
+                                                                         const core::SurfaceId& surface);
+// The spans inside [start, end), clipped and normalised; none for an empty range.
+std::vector<core::InlineSpan> rich_spans_in_range(const std::vector<core::InlineSpan>& spans, std::uint64_t start,
+                                                 std::uint64_t end);
+// The attributes a block has now, as operations compare them.
+core::BlockAttrs current_block_attrs(const DocumentRuntime& rt, const TransactionStaging& s, BlockId id);
+
+}  // namespace tovrel::runtime

@@ -1,0 +1,66 @@
+// tovrel/runtime/transaction_types.h — what applying an edit transaction answers.
+//
+// `DocumentRuntime::apply_transaction` answers an `AppliedTransaction` (what
+// changed, for the view to refresh exactly those blocks) or a
+// `TransactionError` (why nothing changed). The error's display text is what
+// most callers pass on:
+//   transaction_error_text(TransactionError::precondition(0, "document revision is 12, expected 11"))
+//     → "transaction precondition #0 failed: document revision is 12, expected 11"
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tovrel::runtime {
+
+enum class TransactionPermission : std::uint8_t { EditDocument, ManageCollection, Comment, ManageAssets };
+inline constexpr std::string_view kTransactionPermissionNames[] = {"EditDocument", "ManageCollection", "Comment",
+                                                                   "ManageAssets"};
+
+struct TransactionError {
+  enum class Kind : std::uint8_t { MissingPermission, PreconditionFailed, OperationPreconditionFailed, InvalidStructure };
+  Kind kind = Kind::InvalidStructure;
+  TransactionPermission permission = TransactionPermission::EditDocument;  // MissingPermission
+  std::uint64_t index = 0;  // PreconditionFailed, OperationPreconditionFailed
+  std::string message;
+
+  static TransactionError missing_permission(TransactionPermission p) { return {Kind::MissingPermission, p, 0, {}}; }
+  static TransactionError precondition(std::uint64_t i, std::string m) {
+    return {Kind::PreconditionFailed, {}, i, std::move(m)};
+  }
+  static TransactionError operation(std::uint64_t i, std::string m) {
+    return {Kind::OperationPreconditionFailed, {}, i, std::move(m)};
+  }
+  static TransactionError invalid_structure(std::string m) { return {Kind::InvalidStructure, {}, 0, std::move(m)}; }
+  friend bool operator==(const TransactionError&, const TransactionError&) = default;
+};
+
+std::string transaction_error_text(const TransactionError& e);
+
+struct AppliedTransaction {
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> changed_range;  // [start, end) in the new structure
+  std::vector<std::uint64_t> changed_blocks;                              // ascending
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> content_versions;  // resident changed blocks
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> layout_versions;   // changed blocks in the structure
+  std::uint64_t transaction_id = 0;
+  std::uint64_t revision = 0;
+  std::uint64_t structure_version = 0;
+  bool structure_changed = false;
+  bool history_recorded = false;
+};
+
+// The answer of undo and redo. `applied` says whether the history step moved
+// (the document changed); a failure to restore the selection afterwards is
+// reported beside it, never instead of it, so a caller cannot retry a step
+// that was already applied.
+struct HistoryStepResult {
+  bool applied = false;
+  std::optional<std::string> restore_error;
+  friend bool operator==(const HistoryStepResult&, const HistoryStepResult&) = default;
+};
+
+}  // namespace tovrel::runtime

@@ -1,0 +1,83 @@
+// tovrel/runtime/undo_history.h — the undo and redo history of one document.
+//
+// Structural steps (applied transactions with inverse operations) and text
+// steps (snapshots of one block before a typing burst) on one timeline: the
+// event lists say which kind of step is newest. A new history is empty with
+// the limits 1000 (typing merge window), 1024 (inline block limit) and 1 (the
+// next out-of-line snapshot id). Recording, trimming, undo and redo are the
+// transaction layer's; this header holds the state they work on.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "tovrel/core/block_records.h"
+#include "tovrel/core/edit_transaction.h"
+#include "tovrel/runtime/height_index.h"
+
+namespace tovrel::runtime {
+
+struct UndoEvent {
+  enum class Kind : std::uint8_t { Text, Structural };
+  Kind kind = Kind::Structural;
+  BlockId block_id = 0;  // Text only
+  friend bool operator==(const UndoEvent&, const UndoEvent&) = default;
+};
+
+// The content store's reference to a written undo blob.
+struct UndoBlobRef {
+  std::string storage_key;
+  std::string metadata;
+  friend bool operator==(const UndoBlobRef&, const UndoBlobRef&) = default;
+};
+
+struct UndoEntry {
+  enum class Kind : std::uint8_t { Inline, PendingSnapshot, SnapshotInFlight, Stored };
+  Kind kind = Kind::Inline;
+  std::optional<core::EditTransaction> transaction;  // Inline, PendingSnapshot
+  std::uint64_t snapshot_id = 0;                     // all but Inline
+  std::uint64_t block_count = 0;
+  std::optional<UndoBlobRef> stored;                 // Stored
+};
+
+struct RetiredUndoBlob {
+  UndoBlobRef ref;
+  std::uint64_t snapshot_id = 0;
+  std::uint64_t block_count = 0;
+};
+
+struct TextUndoSnapshot {
+  BlockId block_id = 0;
+  core::RichBlockKind kind;
+  core::BlockPayload payload;
+  std::uint64_t content_version = 0;
+  bool focused = false;
+  std::optional<core::SurfaceId> surface;
+  std::uint64_t range_start = 0;
+  std::uint64_t range_end = 0;
+  bool backward = false;
+  core::TextAffinity affinity = core::TextAffinity::Downstream;
+  std::optional<core::DocumentSelection> pending_selection;
+  std::optional<core::ScrollAnchor> scroll_anchor;
+  double scroll_y = 0.0;
+};
+
+struct UndoHistory {
+  std::deque<UndoEntry> undo_entries;
+  std::deque<UndoEntry> redo_entries;
+  std::vector<RetiredUndoBlob> retired_blobs;
+  std::uint64_t typing_merge_window = 1000;
+  std::uint64_t inline_block_limit = 1024;
+  std::uint64_t next_snapshot_id = 1;
+  std::vector<UndoEvent> undo_events;
+  std::vector<UndoEvent> redo_events;
+  std::unordered_map<BlockId, std::vector<TextUndoSnapshot>> text_undo;
+  std::unordered_map<BlockId, std::vector<TextUndoSnapshot>> text_redo;
+};
+
+}  // namespace tovrel::runtime
