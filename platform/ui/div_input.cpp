@@ -121,14 +121,11 @@ void Div::register_input_listeners(Window& window, const GlobalElementId*) {
       if (ph == DispatchPhase::Capture) fn(e, w, a);
     });
   }
-  for (auto& fn : scroll_wheel_) {
-    window.on_scroll_wheel([hb, fn](const ScrollWheelEvent& e, DispatchPhase ph, Window& w, App& a) {
-      if (ph == DispatchPhase::Bubble && w.is_hovered(hb)) fn(e, w, a);
-    });
-  }
   if (scroll_) {
     // The innermost container that can still move takes the wheel; at its
-    // limit the rest goes on to the containers around it.
+    // limit the rest goes on to the containers around it. Registered before
+    // the element's own wheel listeners, so (bubbling in reverse) they hear
+    // the wheel first.
     ScrollHandle handle = *scroll_;
     const bool sx = style_.layout.overflow.x == Overflow::Scroll, sy = style_.layout.overflow.y == Overflow::Scroll;
     window.on_scroll_wheel([hb, handle, sx, sy](const ScrollWheelEvent& e, DispatchPhase ph, Window& w, App&) mutable {
@@ -145,6 +142,11 @@ void Div::register_input_listeners(Window& window, const GlobalElementId*) {
       handle.set_offset(next);
       w.refresh();
       w.stop_propagation();
+    });
+  }
+  for (auto& fn : scroll_wheel_) {
+    window.on_scroll_wheel([hb, fn](const ScrollWheelEvent& e, DispatchPhase ph, Window& w, App& a) {
+      if (ph == DispatchPhase::Bubble && w.is_hovered(hb)) fn(e, w, a);
     });
   }
   if (input_state_) {

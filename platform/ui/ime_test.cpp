@@ -7,6 +7,7 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QRectF>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <memory>
@@ -184,6 +185,47 @@ TEST_F(ImeFixture, KeysTypeTextUnlessABindingTakesThem) {
   QCoreApplication::sendEvent(qwin, &bs);
   EXPECT_EQ(field->text, u"a");  // this field handles no backspace
   EXPECT_EQ(undos, 1);
+}
+
+TEST(QtWheel, NotchesScrollLinesAndTouchpadPixelsKeepTheirPhase) {
+  TestAppContext t;
+  ScrollHandle scroll;
+  std::vector<TouchPhase> phases;
+  WindowOptions o;
+  o.bounds = Bounds{{0, 0}, {100, 100}};
+  o.scale_factor = 1;
+  auto h = open_window<TestRoot>(t.app(), o, [&](Window&, App& app) {
+    return app.new_entity<TestRoot>([&](Context<TestRoot>&) {
+      return TestRoot{[&](Window&) {
+        return AnyElement(div()
+                              .id(element_id("list"))
+                              .track_scroll(scroll)
+                              .overflow_y_scroll()
+                              .size_full()
+                              .flex_col()
+                              .on_scroll_wheel([&](const ScrollWheelEvent& e, Window&, App&) {
+                                phases.push_back(e.touch_phase);
+                              })
+                              .child(div().h(px(1000)).flex_shrink_0()));
+      }};
+    });
+  });
+  Window* w = h.window(t.app());
+  w->draw();
+  QWindow* q = w->impl().qwindow();
+  QWheelEvent notch(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(q, &notch);
+  // One notch scrolls the desktop's line count (3 by default) of 16 px lines.
+  EXPECT_EQ(scroll.offset().y, 48);
+  QWheelEvent begin(QPointF(50, 50), QPointF(50, 50), QPoint(0, -10), QPoint(0, -10), Qt::NoButton, Qt::NoModifier,
+                    Qt::ScrollBegin, false);
+  QCoreApplication::sendEvent(q, &begin);
+  QWheelEvent end(QPointF(50, 50), QPointF(50, 50), QPoint(0, -5), QPoint(0, -5), Qt::NoButton, Qt::NoModifier,
+                  Qt::ScrollEnd, false);
+  QCoreApplication::sendEvent(q, &end);
+  EXPECT_EQ(scroll.offset().y, 63);
+  EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Moved, TouchPhase::Started, TouchPhase::Ended}));
 }
 
 }  // namespace

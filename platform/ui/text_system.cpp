@@ -124,7 +124,11 @@ TextResult<FontId> TextSystem::font_id_for_face(const std::shared_ptr<const text
   const auto& fonts = registry.collection();
   if (!blob || !fonts) return std::unexpected(TextSystemFailure{TextSystemError::UnknownFont, "no font collection"});
   std::optional<text::FontId> face = fonts->find_face(blob->id(), face_index);
-  if (!face) {
+  // Only a blob the collection has never seen is registered here. Adding a
+  // known file again would make it an "added" font that shadows its family's
+  // other weights and styles in every later match.
+  const bool blob_known = fonts->find_face(blob->id(), 0).has_value();
+  if (!face && !blob_known) {
     BRELO_TRY_VOID(add_font_blobs(std::span(&blob, 1)));
     face = fonts->find_face(blob->id(), face_index);
   }

@@ -143,6 +143,7 @@ void Window::close_later() {
 void Window::draw() {
   if (drawing_) return;
   drawing_ = true;
+  ++frames_;
   dirty_ = false;
   animation_requested_ = false;
   next_cursor_ = CursorStyle::Arrow;
@@ -333,8 +334,12 @@ void Window::dispatch_mouse(const E& e, std::vector<std::function<void(const E&,
     hovered_ = std::move(hovered);
     refresh();
   }
-  // Listeners may register or drop listeners: run over a copy.
-  auto listeners = ls;
+  // Only a frame replaces the listeners, and a listener may draw one: run
+  // over the list moved aside (copying 10,000 listeners per move would cost
+  // more than calling them) and put it back unless a frame replaced it.
+  auto listeners = std::move(ls);
+  ls.clear();
+  const std::uint64_t frame = frames_;
   propagate_ = true;
   app_.batch([&](App& app) {
     for (auto& l : listeners) {
@@ -346,6 +351,7 @@ void Window::dispatch_mouse(const E& e, std::vector<std::function<void(const E&,
       if (!propagate_) return;
     }
   });
+  if (frames_ == frame) ls = std::move(listeners);
 }
 
 void Window::dispatch(const MouseDownEvent& e) { dispatch_mouse(e, mouse_down_); }

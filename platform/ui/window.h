@@ -384,6 +384,7 @@ class Window {
   std::shared_ptr<Window*> self_ = std::make_shared<Window*>(this);  // for timers that outlive the window
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<InputState> input_;
+  std::uint64_t frames_ = 0;  // frames drawn
   void end_input_frame();
   friend class WindowRegistry;
 };

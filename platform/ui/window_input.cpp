@@ -199,8 +199,10 @@ bool Window::dispatch(const KeyDownEvent& e) {
       return;
     }
     if (app.has_global<Keymap>()) {
-      for (const Action* a : app.global<Keymap>().actions_for(e.keystroke, contexts)) {
-        auto action = a->boxed_clone();  // the keymap may change while it runs
+      // Copies: a listener may change the keymap.
+      std::vector<std::unique_ptr<Action>> actions;
+      for (const Action* a : app.global<Keymap>().actions_for(e.keystroke, contexts)) actions.push_back(a->boxed_clone());
+      for (const auto& action : actions) {
         if (dispatch_action(*action)) {
           handled = true;
           return;
@@ -279,7 +281,9 @@ void Window::dispatch(const ScrollWheelEvent& e) {
     hovered_ = std::move(hovered);
     refresh();
   }
-  auto listeners = input_->scroll;
+  auto listeners = std::move(input_->scroll);
+  input_->scroll.clear();
+  const std::uint64_t frame = frames_;
   propagate_ = true;
   app_.batch([&](App& app) {
     for (auto& l : listeners) {
@@ -291,6 +295,7 @@ void Window::dispatch(const ScrollWheelEvent& e) {
       if (!propagate_) return;
     }
   });
+  if (frames_ == frame) input_->scroll = std::move(listeners);
 }
 
 // ---------------------------------------------------------------- text input
