@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/text/layout_builder.h"
 #include "platform/text/paragraph_painter.h"
@@ -79,13 +80,34 @@ void qt_layout(benchmark::State& state, const std::string& text) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// Text this thread has not laid out before: the context keeps recently
+// shaped paragraphs, so these cycle through more variants than it keeps.
+void engine_layout_unseen(benchmark::State& state, const std::string& text, std::size_t variants) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < variants; ++i) texts.push_back(std::to_string(i) + text.substr(4));
+  LayoutContext context(fonts());
+  std::size_t lines = 0;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    Layout layout = lay_out(context, texts[next++ % variants], 600);
+    lines = layout.lines().size();
+    benchmark::DoNotOptimize(layout);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 void BM_Layout2KB_Engine(benchmark::State& state) { engine_layout(state, mixed_paragraph()); }
+void BM_Layout2KB_EngineUnseen(benchmark::State& state) { engine_layout_unseen(state, mixed_paragraph(), 256); }
+void BM_Layout1MB_EngineUnseen(benchmark::State& state) { engine_layout_unseen(state, big_paragraph(), 4); }
 void BM_Layout2KB_QTextLayout(benchmark::State& state) { qt_layout(state, mixed_paragraph()); }
 void BM_Layout1MB_Engine(benchmark::State& state) { engine_layout(state, big_paragraph()); }
 void BM_Layout1MB_QTextLayout(benchmark::State& state) { qt_layout(state, big_paragraph()); }
 BENCHMARK(BM_Layout2KB_Engine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Layout2KB_EngineUnseen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Layout2KB_QTextLayout)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Layout1MB_Engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layout1MB_EngineUnseen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout1MB_QTextLayout)->Unit(benchmark::kMillisecond);
 
 // 10,000 glyphs of the mixed paragraph, drawn into a 1200 × 900 image.

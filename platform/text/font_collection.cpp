@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -193,6 +194,7 @@ struct FontCollection::State {
   std::map<std::pair<std::uint64_t, std::uint32_t>, FontId> by_blob;
   std::map<std::string, std::shared_ptr<const FontBlob>> blobs_by_path;
   std::vector<FontId> added;  // faces added from bytes, in order
+  std::atomic<std::uint64_t> generation{0};
   std::unordered_map<std::string, std::optional<FontId>> family_cache;
   std::unordered_map<std::string, std::optional<FontId>> fallback_cache;
   std::optional<std::vector<std::string>> family_names;
@@ -422,6 +424,7 @@ base::Result<std::vector<FontId>, FontFailure> FontCollection::add_font_blob(std
   std::uint32_t count = blob->face_count();
   if (count == 0) return std::unexpected(FontFailure{FontError::InvalidFontData, "no font face in the bytes"});
   std::lock_guard lock(state_->mutex);
+  state_->generation.fetch_add(1, std::memory_order_release);
   std::vector<FontId> ids;
   for (std::uint32_t i = 0; i < count; ++i) {
     auto id = state_->load_face(blob, i, std::nullopt);
@@ -475,6 +478,8 @@ std::size_t FontCollection::face_count() const {
   std::lock_guard lock(state_->mutex);
   return state_->faces.size();
 }
+
+std::uint64_t FontCollection::generation() const { return state_->generation.load(std::memory_order_acquire); }
 
 std::optional<FontId> FontCollection::find_face(std::uint64_t blob_id, std::uint32_t face_index) const {
   std::lock_guard lock(state_->mutex);

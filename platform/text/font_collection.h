@@ -166,6 +166,9 @@ class FontCollection {
   // The face of an id handed out by this collection.
   const FontFace& face(FontId id) const;
   std::size_t face_count() const;
+  // Changes whenever fonts are added, so results that depend on which faces
+  // exist (family matching, fallback) can be cached against it.
+  std::uint64_t generation() const;
   // The id of (blob, face index) when that face was loaded already.
   std::optional<FontId> find_face(std::uint64_t blob_id, std::uint32_t face_index) const;
 

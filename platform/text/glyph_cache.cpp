@@ -40,42 +40,91 @@ inline __m128i mul255_epi16(__m128i a, __m128i b) {
   return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 
-// One row of a coverage mask drawn source-over in a colour, four pixels at a
-// time with SSE2 (part of every x86-64 processor).
-void blend_mask_row(std::uint8_t* dst, const std::uint8_t* src, std::int32_t count, std::uint32_t cr,
-                    std::uint32_t cg, std::uint32_t cb, std::uint32_t ca) {
+// Four pixels (16 bytes of `pixels`) drawn source-over in a colour with the
+// coverage bytes in `four`, in 16-bit lanes. With an opaque colour the
+// coverage is the alpha as it is (c·255/255 rounds to c exactly).
+template <bool kOpaque>
+inline __m128i blend_four(__m128i pixels, std::uint32_t four, __m128i color, __m128i alpha) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i color = _mm_setr_epi16(static_cast<short>(cr), static_cast<short>(cg), static_cast<short>(cb), 255,
-                                       static_cast<short>(cr), static_cast<short>(cg), static_cast<short>(cb), 255);
-  const __m128i alpha = _mm_set1_epi16(static_cast<short>(ca));
   const __m128i full = _mm_set1_epi16(255);
+  // Coverage of pixels 0,1,2,3 spread over their four channels.
+  __m128i cov = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);  // c0 c1 c2 c3 (16-bit)
+  cov = _mm_unpacklo_epi16(cov, cov);                                                // c0 c0 c1 c1 c2 c2 c3 c3
+  auto blend = [&](__m128i d, __m128i c) {
+    const __m128i a = kOpaque ? c : mul255_epi16(c, alpha);
+    return _mm_add_epi16(mul255_epi16(color, a), mul255_epi16(d, _mm_sub_epi16(full, a)));
+  };
+  const __m128i lo = blend(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(cov, cov));  // c0×4 c1×4
+  const __m128i hi = blend(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi32(cov, cov));  // c2×4 c3×4
+  return _mm_packus_epi16(lo, hi);
+}
+
+// One row of a coverage mask drawn source-over in a colour, four pixels at a
+// time with SSE2 (part of every x86-64 processor): spans without coverage
+// are skipped, fully covered spans of an opaque colour are stored as they
+// are, and the last one to three pixels go through the same arithmetic in a
+// zero-padded block, so every pixel gets the same result.
+template <bool kOpaque>
+void blend_mask_row(std::uint8_t* dst, const std::uint8_t* src, std::int32_t count, __m128i color, __m128i alpha,
+                    __m128i solid) {
   std::int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
     std::uint32_t four;
     std::memcpy(&four, src + i, 4);
     if (four == 0) continue;
-    // Coverage of pixels 0,1,2,3 spread over their four channels.
-    __m128i cov = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);  // c0 c1 c2 c3 (16-bit)
-    cov = _mm_unpacklo_epi16(cov, cov);                                                // c0 c0 c1 c1 c2 c2 c3 c3
-    const __m128i cov_lo = _mm_unpacklo_epi32(cov, cov);                               // c0×4 c1×4
-    const __m128i cov_hi = _mm_unpackhi_epi32(cov, cov);                               // c2×4 c3×4
-    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * 4));
-    auto blend = [&](__m128i d, __m128i c) {
-      const __m128i a = mul255_epi16(c, alpha);
-      return _mm_add_epi16(mul255_epi16(color, a), mul255_epi16(d, _mm_sub_epi16(full, a)));
-    };
-    const __m128i lo = blend(_mm_unpacklo_epi8(pixels, zero), cov_lo);
-    const __m128i hi = blend(_mm_unpackhi_epi8(pixels, zero), cov_hi);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), _mm_packus_epi16(lo, hi));
+    __m128i* out = reinterpret_cast<__m128i*>(dst + i * 4);
+    if (kOpaque && four == 0xFFFFFFFFu) {
+      _mm_storeu_si128(out, solid);
+      continue;
+    }
+    _mm_storeu_si128(out, blend_four<kOpaque>(_mm_loadu_si128(out), four, color, alpha));
   }
-  for (; i < count; ++i) {
-    const std::uint32_t a = fast_mul255(src[i], ca);
-    const std::uint32_t inv = 255 - a;
-    std::uint8_t* d = dst + i * 4;
-    d[0] = static_cast<std::uint8_t>(fast_mul255(cr, a) + fast_mul255(d[0], inv));
-    d[1] = static_cast<std::uint8_t>(fast_mul255(cg, a) + fast_mul255(d[1], inv));
-    d[2] = static_cast<std::uint8_t>(fast_mul255(cb, a) + fast_mul255(d[2], inv));
-    d[3] = static_cast<std::uint8_t>(a + fast_mul255(d[3], inv));
+  const std::int32_t rest = count - i;
+  if (rest <= 0) return;
+  std::uint32_t four = 0;
+  for (std::int32_t k = 0; k < rest; ++k) four |= static_cast<std::uint32_t>(src[i + k]) << (8 * k);
+  if (four == 0) return;
+  // Fixed-size copies (a variable one would be a library call).
+  auto copy_rest = [rest](void* to, const void* from) {
+    if (rest == 3) {
+      std::memcpy(to, from, 12);
+    } else if (rest == 2) {
+      std::memcpy(to, from, 8);
+    } else {
+      std::memcpy(to, from, 4);
+    }
+  };
+  alignas(16) std::uint8_t block[16] = {};
+  copy_rest(block, dst + i * 4);
+  const __m128i blended = blend_four<kOpaque>(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), four, color, alpha);
+  _mm_store_si128(reinterpret_cast<__m128i*>(block), blended);
+  copy_rest(dst + i * 4, block);
+}
+
+void draw_mask(RgbaImage& target, const GlyphImage& glyph, std::int32_t left, std::int32_t top, std::int32_t x0,
+               std::int32_t x1, std::int32_t y0, std::int32_t y1, std::uint32_t cr, std::uint32_t cg,
+               std::uint32_t cb, std::uint32_t ca) {
+  const auto w = static_cast<std::size_t>(glyph.placement.width);
+  const __m128i color = _mm_setr_epi16(static_cast<short>(cr), static_cast<short>(cg), static_cast<short>(cb), 255,
+                                       static_cast<short>(cr), static_cast<short>(cg), static_cast<short>(cb), 255);
+  const __m128i alpha = _mm_set1_epi16(static_cast<short>(ca));
+  const __m128i solid = _mm_set1_epi32(static_cast<int>(cr | cg << 8 | cb << 16 | 0xFFu << 24));
+  const std::uint8_t* mask = glyph.data.data();
+  // The target rows lie a whole image row apart, so the hardware does not
+  // fetch them ahead; ask for all of them first so they load side by side.
+  for (std::int32_t gy = y0; gy < y1; ++gy) {
+    const std::uint8_t* row = target.pixels.data() + (static_cast<std::size_t>(top + gy) * target.width + left + x0) * 4;
+    _mm_prefetch(reinterpret_cast<const char*>(row), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(row + (x1 - x0) * 4 - 1), _MM_HINT_T0);
+  }
+  for (std::int32_t gy = y0; gy < y1; ++gy) {
+    std::uint8_t* row = target.pixels.data() + (static_cast<std::size_t>(top + gy) * target.width + left + x0) * 4;
+    const std::uint8_t* src = mask + static_cast<std::size_t>(gy) * w + x0;
+    if (ca == 255) {
+      blend_mask_row<true>(row, src, x1 - x0, color, alpha, solid);
+    } else {
+      blend_mask_row<false>(row, src, x1 - x0, color, alpha, solid);
+    }
   }
 }
 
@@ -90,19 +139,75 @@ SubpixelPosition quantize_x(float device_x) {
   return p;
 }
 
-std::size_t GlyphCache::KeyHash::operator()(const Key& k) const {
+std::uint64_t GlyphCache::hash_of(const Key& k) {
   std::uint64_t h = k.blob_id;
   h = mix(h, (static_cast<std::uint64_t>(k.face_index) << 32) | k.glyph);
   h = mix(h, (static_cast<std::uint64_t>(k.size_bits) << 32) | k.embolden_bits);
   h = mix(h, (static_cast<std::uint64_t>(k.skew_bits) << 32) | k.foreground);
   h = mix(h, k.coords_hash);
   h = mix(h, (static_cast<std::uint64_t>(k.variant) << 8) | k.flags);
-  return static_cast<std::size_t>(h);
+  return h;
 }
 
 GlyphCache::GlyphCache(std::size_t max_entries, std::size_t max_bytes)
     : max_entries_(max_entries), max_bytes_(max_bytes) {}
 GlyphCache::~GlyphCache() = default;
+
+std::uint32_t GlyphCache::find(const Key& key, std::uint64_t hash) const {
+  if (table_.empty()) return kNone;
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t i = home(hash);; i = (i + 1) & mask) {
+    const std::uint32_t slot = table_[i];
+    if (slot == 0) return kNone;
+    const Entry& entry = entries_[slot - 1];
+    if (entry.hash == hash && entry.key == key) return slot - 1;
+  }
+}
+
+void GlyphCache::insert_slot(std::uint32_t entry) {
+  const std::size_t mask = table_.size() - 1;
+  std::size_t i = home(entries_[entry].hash);
+  while (table_[i] != 0) i = (i + 1) & mask;
+  table_[i] = entry + 1;
+}
+
+void GlyphCache::erase_slot(std::uint32_t entry) {
+  const std::size_t mask = table_.size() - 1;
+  std::size_t i = home(entries_[entry].hash);
+  while (table_[i] != entry + 1) i = (i + 1) & mask;
+  // Backward shift: move later members of the probe chain into the hole.
+  for (std::size_t j = (i + 1) & mask; table_[j] != 0; j = (j + 1) & mask) {
+    const std::size_t k = home(entries_[table_[j] - 1].hash);
+    // The entry at j may move to i when its home is not within (i, j].
+    const bool stays = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+    if (stays) continue;
+    table_[i] = table_[j];
+    i = j;
+  }
+  table_[i] = 0;
+}
+
+void GlyphCache::grow() {
+  const std::size_t size = table_.empty() ? 64 : table_.size() * 2;
+  table_.assign(size, 0);
+  shift_ = 64 - std::countr_zero(size);
+  for (std::uint32_t e = newest_; e != kNone; e = entries_[e].older) insert_slot(e);
+}
+
+void GlyphCache::unlink(std::uint32_t entry) {
+  Entry& e = entries_[entry];
+  if (e.older != kNone) entries_[e.older].newer = e.newer; else oldest_ = e.newer;
+  if (e.newer != kNone) entries_[e.newer].older = e.older; else newest_ = e.older;
+  e.older = e.newer = kNone;
+}
+
+void GlyphCache::link_newest(std::uint32_t entry) {
+  Entry& e = entries_[entry];
+  e.older = newest_;
+  e.newer = kNone;
+  if (newest_ != kNone) entries_[newest_].newer = entry; else oldest_ = entry;
+  newest_ = entry;
+}
 
 base::Result<std::shared_ptr<const GlyphImage>, ScaleError> GlyphCache::get(ScaleContext& context,
                                                                          const GlyphRequest& request) {
@@ -119,11 +224,15 @@ base::Result<std::shared_ptr<const GlyphImage>, ScaleError> GlyphCache::get(Scal
   key.coords_hash = coords_hash;
   key.variant = request.subpixel_variant;
   key.flags = static_cast<std::uint8_t>((request.hint ? 1 : 0) | (request.color_glyph ? 2 : 0));
+  const std::uint64_t hash = hash_of(key);
 
-  if (auto it = entries_.find(key); it != entries_.end()) {
+  if (const std::uint32_t hit = find(key, hash); hit != kNone) {
     ++stats_.hits;
-    recency_.splice(recency_.end(), recency_, it->second.recency);
-    return it->second.image;
+    if (hit != newest_) {
+      unlink(hit);
+      link_newest(hit);
+    }
+    return entries_[hit].image;
   }
   ++stats_.misses;
   BRELO_TRY(Scaler scaler, context.scaler(request.font, request.size, request.hint, request.coords));
@@ -139,14 +248,32 @@ base::Result<std::shared_ptr<const GlyphImage>, ScaleError> GlyphCache::get(Scal
     image = std::make_shared<const GlyphImage>(std::move(*rendered));
   }
   const std::size_t cost = image ? std::max<std::size_t>(image->data.size(), 1) : 1;
-  recency_.push_back(key);
-  entries_.emplace(key, Entry{image, cost, std::prev(recency_.end())});
+  // Keep the table at most half full.
+  if ((count_ + 1) * 2 > table_.size()) grow();
+  std::uint32_t entry;
+  if (!free_.empty()) {
+    entry = free_.back();
+    free_.pop_back();
+  } else {
+    entry = static_cast<std::uint32_t>(entries_.size());
+    entries_.emplace_back();
+  }
+  entries_[entry].key = key;
+  entries_[entry].hash = hash;
+  entries_[entry].image = image;
+  entries_[entry].cost = cost;
+  link_newest(entry);
+  insert_slot(entry);
+  ++count_;
   stats_.bytes += cost;
-  while ((entries_.size() > max_entries_ || stats_.bytes > max_bytes_) && !recency_.empty()) {
-    auto victim = entries_.find(recency_.front());
-    stats_.bytes -= victim->second.cost;
-    recency_.pop_front();
-    entries_.erase(victim);
+  while ((count_ > max_entries_ || stats_.bytes > max_bytes_) && oldest_ != kNone) {
+    const std::uint32_t victim = oldest_;
+    stats_.bytes -= entries_[victim].cost;
+    erase_slot(victim);
+    unlink(victim);
+    entries_[victim].image.reset();
+    free_.push_back(victim);
+    --count_;
     ++stats_.evictions;
   }
   return image;
@@ -154,13 +281,17 @@ base::Result<std::shared_ptr<const GlyphImage>, ScaleError> GlyphCache::get(Scal
 
 GlyphCacheStats GlyphCache::stats() const {
   GlyphCacheStats s = stats_;
-  s.entries = entries_.size();
+  s.entries = count_;
   return s;
 }
 
 void GlyphCache::clear() {
   entries_.clear();
-  recency_.clear();
+  free_.clear();
+  table_.clear();
+  shift_ = 64;
+  count_ = 0;
+  oldest_ = newest_ = kNone;
   stats_.bytes = 0;
 }
 
@@ -186,23 +317,24 @@ void draw_glyph(RgbaImage& target, const GlyphImage& glyph, std::int32_t x, std:
   const std::int32_t x1 = std::min(w, static_cast<std::int32_t>(target.width) - left);
   const std::int32_t y1 = std::min(h, static_cast<std::int32_t>(target.height) - top);
   const std::uint32_t ca = argb >> 24, cr = (argb >> 16) & 0xFF, cg = (argb >> 8) & 0xFF, cb = argb & 0xFF;
+  if (x0 >= x1) return;
+  if (glyph.content == GlyphContent::Mask) {
+    if (ca != 0) draw_mask(target, glyph, left, top, x0, x1, y0, y1, cr, cg, cb, ca);
+    return;
+  }
   for (std::int32_t gy = y0; gy < y1; ++gy) {
     std::uint8_t* row = target.pixels.data() + (static_cast<std::size_t>(top + gy) * target.width + left) * 4;
-    if (glyph.content == GlyphContent::Mask) {
-      blend_mask_row(row + x0 * 4, glyph.data.data() + static_cast<std::size_t>(gy) * w + x0, x1 - x0, cr, cg, cb, ca);
-    } else {
-      const std::uint8_t* src = glyph.data.data() + static_cast<std::size_t>(gy) * w * 4;
-      for (std::int32_t gx = x0; gx < x1; ++gx) {
-        const std::uint8_t* p = src + gx * 4;
-        if (p[3] == 0) continue;
-        const std::uint32_t a = fast_mul255(p[3], ca);
-        const std::uint32_t inv = 255 - a;
-        std::uint8_t* d = row + gx * 4;
-        d[0] = static_cast<std::uint8_t>(fast_mul255(p[0], a) + fast_mul255(d[0], inv));
-        d[1] = static_cast<std::uint8_t>(fast_mul255(p[1], a) + fast_mul255(d[1], inv));
-        d[2] = static_cast<std::uint8_t>(fast_mul255(p[2], a) + fast_mul255(d[2], inv));
-        d[3] = static_cast<std::uint8_t>(a + fast_mul255(d[3], inv));
-      }
+    const std::uint8_t* src = glyph.data.data() + static_cast<std::size_t>(gy) * w * 4;
+    for (std::int32_t gx = x0; gx < x1; ++gx) {
+      const std::uint8_t* p = src + gx * 4;
+      if (p[3] == 0) continue;
+      const std::uint32_t a = fast_mul255(p[3], ca);
+      const std::uint32_t inv = 255 - a;
+      std::uint8_t* d = row + gx * 4;
+      d[0] = static_cast<std::uint8_t>(fast_mul255(p[0], a) + fast_mul255(d[0], inv));
+      d[1] = static_cast<std::uint8_t>(fast_mul255(p[1], a) + fast_mul255(d[1], inv));
+      d[2] = static_cast<std::uint8_t>(fast_mul255(p[2], a) + fast_mul255(d[2], inv));
+      d[3] = static_cast<std::uint8_t>(a + fast_mul255(d[3], inv));
     }
   }
 }

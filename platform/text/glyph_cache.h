@@ -3,11 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/base/result.h"
@@ -72,16 +70,33 @@ class GlyphCache {
     std::uint8_t flags;
     bool operator==(const Key&) const = default;
   };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const;
-  };
+  static std::uint64_t hash_of(const Key& k);
+  // Entries live in a flat array, linked in recency order by index; an
+  // open-addressed table (linear probing) maps keys to them.
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
   struct Entry {
+    Key key;
+    std::uint64_t hash = 0;
     std::shared_ptr<const GlyphImage> image;
-    std::size_t cost;
-    std::list<Key>::iterator recency;
+    std::size_t cost = 0;
+    std::uint32_t older = kNone;  // towards the least recently used
+    std::uint32_t newer = kNone;
   };
-  std::unordered_map<Key, Entry, KeyHash> entries_;
-  std::list<Key> recency_;  // least recently used first
+  std::uint32_t find(const Key& key, std::uint64_t hash) const;
+  std::size_t home(std::uint64_t hash) const { return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> shift_); }
+  void insert_slot(std::uint32_t entry);
+  void erase_slot(std::uint32_t entry);
+  void grow();
+  void unlink(std::uint32_t entry);
+  void link_newest(std::uint32_t entry);
+
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> free_;   // unused indices of entries_
+  std::vector<std::uint32_t> table_;  // entry index + 1, 0 = empty
+  int shift_ = 64;
+  std::size_t count_ = 0;
+  std::uint32_t oldest_ = kNone;
+  std::uint32_t newest_ = kNone;
   std::size_t max_entries_;
   std::size_t max_bytes_;
   GlyphCacheStats stats_;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <list>
 #include <numeric>
 
 #include "platform/text/glyph_cache.h"
@@ -215,6 +217,72 @@ TEST(GlyphCache, CachesByKeyAndEvictsLeastRecentlyUsed) {
   EXPECT_EQ(cache.stats().evictions, 1u);
   EXPECT_NE(get(U'a'), a);  // rasterised again
   EXPECT_EQ(cache.stats().misses, 5u);
+}
+
+// Many keys through a small cache: every answer (hit or miss) and the
+// number of entries follow a plain least-recently-used list.
+TEST(GlyphCache, FollowsLeastRecentlyUsedOrderUnderChurn) {
+  constexpr std::size_t kCapacity = 24;
+  GlyphCache cache(kCapacity);
+  ScaleContext& context = ScaleContext::for_this_thread();
+  GlyphRequest request{.font = font_ref("DejaVu Sans"), .size = 12};
+  std::list<std::uint32_t> model;  // most recent first
+  std::uint32_t state = 12345;
+  for (int step = 0; step < 1500; ++step) {
+    state = state * 1103515245u + 12345u;
+    const std::uint32_t key = (state >> 16) % 60;  // glyph ids 3..32, two variants
+    request.glyph = 3 + key / 2;
+    request.subpixel_variant = static_cast<std::uint8_t>(key % 2);
+    const std::uint64_t hits_before = cache.stats().hits;
+    ASSERT_TRUE(cache.get(context, request).has_value());
+    auto it = std::find(model.begin(), model.end(), key);
+    const bool expected_hit = it != model.end();
+    if (expected_hit) model.erase(it);
+    model.push_front(key);
+    if (model.size() > kCapacity) model.pop_back();
+    ASSERT_EQ(cache.stats().hits - hits_before, expected_hit ? 1u : 0u) << "step " << step;
+    ASSERT_EQ(cache.stats().entries, model.size());
+  }
+  cache.clear();
+  EXPECT_EQ(cache.stats().entries, 0u);
+  EXPECT_EQ(cache.stats().bytes, 0u);
+}
+
+// Masks of every width up to two blocks of four, in opaque and translucent
+// colours over varied backgrounds, blend exactly like the per-pixel formula.
+TEST(RgbaImage, MaskRowsMatchThePerPixelFormula) {
+  auto mul = [](std::uint32_t a, std::uint32_t b) { return (a * b + 127) / 255; };
+  std::uint32_t state = 7;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0xFF;
+  };
+  for (std::uint32_t argb : {0xFF202020u, 0x80C04010u, 0x01FFFFFFu, 0x00FF0000u}) {
+    for (std::uint32_t width = 1; width <= 9; ++width) {
+      RgbaImage image = RgbaImage::filled(width + 2, 2, 0xFFFFFFFF);
+      for (std::uint8_t& p : image.pixels) p = static_cast<std::uint8_t>(next());
+      const RgbaImage before = image;
+      GlyphImage mask{Placement{0, 0, width, 2}, GlyphContent::Mask, GlyphSource::Outline, {}};
+      for (std::uint32_t i = 0; i < width * 2; ++i) {
+        const std::uint32_t r = next();
+        mask.data.push_back(static_cast<std::uint8_t>(r < 64 ? 0 : r > 192 ? 255 : r));
+      }
+      draw_glyph(image, mask, 1, 0, argb);
+      const std::uint32_t ca = argb >> 24, color[3] = {(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF};
+      for (std::uint32_t y = 0; y < 2; ++y) {
+        for (std::uint32_t x = 0; x < width + 2; ++x) {
+          const std::size_t at = (y * (width + 2) + x) * 4;
+          const std::uint32_t cov = x >= 1 && x <= width ? mask.data[y * width + x - 1] : 0;
+          const std::uint32_t a = mul(cov, ca);
+          for (int ch = 0; ch < 4; ++ch) {
+            const std::uint32_t src = ch < 3 ? mul(color[ch], a) : a;
+            EXPECT_EQ(image.pixels[at + ch], src + mul(before.pixels[at + ch], 255 - a))
+                << "argb " << argb << " width " << width << " x " << x << " y " << y << " channel " << ch;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(RgbaImage, DrawsMasksSourceOver) {

@@ -252,6 +252,7 @@ class Layout {
   std::vector<float> cluster_width_;
   std::optional<float> max_advance_;
   Alignment alignment_ = Alignment::Start;
+  bool aligned_ = false;  // lines placed for alignment_ since the last break
   float width_ = 0;
   float height_ = 0;
 };

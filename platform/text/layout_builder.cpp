@@ -83,23 +83,32 @@ base::Result<Layout, LayoutFailure> LayoutBuilder::build() {
     return std::unexpected(LayoutFailure{LayoutError::RunsIncomplete,
                                          fmt::format("covered {} of {} bytes", covered, text_.size())});
   }
-  Layout layout;
-  layout.fonts_ = context_.fonts();
-  layout.text_ = std::move(text_);
-  layout.styles_ = std::move(styles_);
-  if (layout.styles_.empty()) layout.styles_.emplace_back();
+  if (styles_.empty()) styles_.emplace_back();
   // Boxes in text order; boxes at the same index keep the order they were pushed in.
   std::stable_sort(boxes_.begin(), boxes_.end(),
                    [](const InlineBox& a, const InlineBox& b) { return a.index < b.index; });
-  layout.boxes_ = std::move(boxes_);
   std::vector<StyleRunSpan> spans;
   spans.reserve(runs_.size());
   for (const RunSpec& r : runs_) {
     spans.push_back(StyleRunSpan{static_cast<std::uint32_t>(r.start), static_cast<std::uint32_t>(r.end), r.style});
   }
   if (spans.empty()) spans.push_back(StyleRunSpan{0, 0, 0});
+
+  // The same paragraph shaped before on this thread with the same fonts.
+  ParagraphCache& cache = context_.caches_->paragraphs;
+  const ParagraphCache::Query query{text_, styles_, spans, boxes_, context_.fonts()->generation()};
+  if (const Layout* shaped = cache.find(query)) return *shaped;
+
+  Layout layout;
+  layout.fonts_ = context_.fonts();
+  layout.text_ = std::move(text_);
+  layout.styles_ = std::move(styles_);
+  layout.boxes_ = std::move(boxes_);
   Shaper::shape(context_, layout, spans);
   layout.break_lines(std::nullopt);
+  cache.insert(ParagraphCache::Query{layout.text(), layout.styles(), spans, layout.inline_boxes(),
+                                     query.font_generation},
+               layout);
   return layout;
 }
 

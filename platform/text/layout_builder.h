@@ -58,6 +58,7 @@ class LayoutContext {
 
  private:
   friend class Shaper;
+  friend class LayoutBuilder;
   std::shared_ptr<FontCollection> fonts_;
   std::unique_ptr<ShapingCache> caches_;
 };

@@ -2,6 +2,8 @@
 // alignment and inline boxes of the paragraph layout engine.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/text/layout_builder.h"
@@ -275,6 +277,63 @@ TEST(Layout, SynthesisesBoldAndObliqueForFacesWithoutThem) {
   ASSERT_EQ(layout.runs().size(), 1u);
   EXPECT_EQ(layout.runs()[0].synthesis.skew, 14.0f);
   EXPECT_FALSE(layout.runs()[0].synthesis.embolden);
+}
+
+// Building a paragraph again on the same thread copies the earlier result;
+// it must equal a fresh build and never stand in for a different input.
+TEST(LayoutBuilder, RebuildsMatchFreshBuildsAndTellInputsApart) {
+  const std::string text = "Reuse me: 中文 שלום 😀 office";
+  auto lay_out = [&](LayoutContext& context, float second_size, std::size_t split) {
+    LayoutBuilder builder(context, text);
+    auto a = builder.add_style(TextStyle{.font_family = "DejaVu Sans", .font_size = 16});
+    auto b = builder.add_style(TextStyle{.font_family = "DejaVu Sans", .font_size = second_size});
+    EXPECT_TRUE(builder.push_run(0, split, *a).has_value());
+    EXPECT_TRUE(builder.push_run(split, text.size(), *b).has_value());
+    auto layout = builder.build();
+    EXPECT_TRUE(layout.has_value());
+    return std::move(*layout);
+  };
+  auto widths = [](const Layout& layout) {
+    std::vector<float> out;
+    for (const Cluster& c : layout.clusters()) out.push_back(c.advance);
+    return out;
+  };
+  LayoutContext reused(test_fonts());
+  const Layout first = lay_out(reused, 16, 6);
+  Layout again = lay_out(reused, 16, 6);
+  LayoutContext fresh_context(test_fonts());
+  const Layout fresh = lay_out(fresh_context, 16, 6);
+  EXPECT_EQ(widths(again), widths(fresh));
+  ASSERT_EQ(again.glyphs().size(), fresh.glyphs().size());
+  for (std::size_t i = 0; i < fresh.glyphs().size(); ++i) EXPECT_EQ(again.glyphs()[i].id, fresh.glyphs()[i].id);
+  // Breaking the copy leaves the kept result unbroken.
+  again.break_lines(40);
+  EXPECT_GT(again.lines().size(), 1u);
+  EXPECT_EQ(lay_out(reused, 16, 6).lines().size(), first.lines().size());
+  // Another size or another run boundary is another paragraph.
+  EXPECT_GT(lay_out(reused, 32, 6).width(), first.width());
+  EXPECT_EQ(lay_out(reused, 32, 10).runs().front().text_end, 10u);
+  EXPECT_GT(lay_out(reused, 32, 6).width(), lay_out(reused, 32, 10).width());
+}
+
+// A font added after a paragraph was shaped takes part in the next build of
+// the same paragraph in the same context.
+TEST(LayoutBuilder, FontsAddedLaterTakePartInTheNextBuild) {
+  auto created = FontCollection::create(FontCollectionOptions{testing::testdata_dir() + "/fonts.conf"});
+  ASSERT_TRUE(created);
+  std::shared_ptr<FontCollection> fonts = *created;
+  LayoutContext context(fonts);
+  auto mono_bold = [&] {
+    LayoutBuilder builder(context, "Added");
+    auto style = builder.add_style(TextStyle{.font_family = "DejaVu Sans Mono", .font_weight = 700});
+    EXPECT_TRUE(builder.push_run(0, 5, *style).has_value());
+    return fonts->face(builder.build()->runs().front().font).path.has_value();
+  };
+  EXPECT_TRUE(mono_bold());  // the face from the font folders
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf", std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(fonts->add_font_bytes(std::move(bytes)));
+  EXPECT_FALSE(mono_bold());  // the added face, which has no path
 }
 
 TEST(LayoutBuilder, RejectsBadRuns) {

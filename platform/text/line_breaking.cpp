@@ -44,6 +44,7 @@ Extent extent_for(const FontMetrics& m, float font_size, const LineHeight& lh) {
 
 void Layout::break_lines(std::optional<float> max_advance) {
   max_advance_ = max_advance;
+  aligned_ = false;
   lines_.clear();
   items_.clear();
   visual_.clear();
@@ -79,7 +80,13 @@ void Layout::break_lines(std::optional<float> max_advance) {
     for (std::uint32_t c = runs_[r].cluster_start; c < runs_[r].cluster_end; ++c) run_of[c] = r;
   }
   auto style_of = [&](std::uint32_t c) -> const TextStyle& { return styles_[runs_[run_of[c]].style]; };
+  std::vector<std::uint8_t> run_wraps(runs_.size());
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    run_wraps[r] = styles_[runs_[r].style].text_wrap_mode == TextWrapMode::Wrap;
+  }
 
+  std::vector<UBiDiLevel> levels;
+  std::vector<std::int32_t> map;
   auto emit_line = [&](std::size_t from, std::size_t to, BreakReason reason) {
     Line line;
     line.break_reason = reason;
@@ -87,6 +94,24 @@ void Layout::break_lines(std::optional<float> max_advance) {
     line.text_start = static_cast<std::uint32_t>(text_.size());
     line.text_end = line.text_start;
     bool first = true;
+    if (boxes_.empty() && from < to) {
+      // Clusters only: one item per run, in text order.
+      for (std::size_t i = from; i < to;) {
+        const std::uint32_t r = run_of[i];
+        const std::size_t end = std::min<std::size_t>(to, runs_[r].cluster_end);
+        LineItem item;
+        item.kind = LineItemKind::Run;
+        item.index = r;
+        item.cluster_start = static_cast<std::uint32_t>(i);
+        item.cluster_end = static_cast<std::uint32_t>(end);
+        item.bidi_level = runs_[r].bidi_level;
+        items_.push_back(item);
+        i = end;
+      }
+      line.text_start = clusters_[from].text_start;
+      line.text_end = clusters_[to - 1].text_end();
+      from = to;  // nothing left for the general walk below
+    }
     for (std::size_t i = from; i < to; ++i) {
       const std::uint32_t e = element(i);
       std::uint32_t start, end;
@@ -158,8 +183,8 @@ void Layout::break_lines(std::optional<float> max_advance) {
 
     // Visual order of the items (rule L2).
     const std::size_t count = line.item_end - line.item_start;
-    std::vector<UBiDiLevel> levels(count);
-    std::vector<std::int32_t> map(count);
+    levels.resize(count);
+    map.resize(count);
     for (std::size_t i = 0; i < count; ++i) levels[i] = items_[line.item_start + i].bidi_level;
     if (count > 0) ubidi_reorderVisual(levels.data(), static_cast<std::int32_t>(count), map.data());
     for (std::size_t i = 0; i < count; ++i) {
@@ -186,7 +211,7 @@ void Layout::break_lines(std::optional<float> max_advance) {
           reason = BreakReason::Explicit;
           break;
         }
-        if (boundary == BoundaryKind::Line && (box || style_of(e).text_wrap_mode == TextWrapMode::Wrap)) {
+        if (boundary == BoundaryKind::Line && (box || run_wraps[run_of[e]])) {
           best_break = i;
         }
       }
@@ -343,6 +368,9 @@ void Layout::place_line(std::size_t line_index, float available) {
 }
 
 void Layout::align(Alignment alignment) {
+  // Placing is a function of the lines and the alignment alone.
+  if (aligned_ && alignment_ == alignment) return;
+  aligned_ = true;
   alignment_ = alignment;
   cluster_x_.assign(clusters_.size(), 0.0f);
   cluster_width_.assign(clusters_.size(), 0.0f);
@@ -357,7 +385,16 @@ void Layout::align(Alignment alignment) {
   alignment_ = wanted;
   const float available = max_advance_ ? *max_advance_ : width_;
   if (wanted != Alignment::Left) {
-    for (std::size_t i = 0; i < lines_.size(); ++i) place_line(i, available);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      // A left-to-right line at Start, or at Justify when it is not
+      // stretched, is placed exactly as at Left: keep the first pass.
+      const Line& line = lines_[i];
+      const bool stretched =
+          line.break_reason == BreakReason::Regular || line.break_reason == BreakReason::Emergency;
+      const bool as_left =
+          !(line.base_level & 1) && (wanted == Alignment::Start || (wanted == Alignment::Justify && !stretched));
+      if (!as_left) place_line(i, available);
+    }
   }
   height_ = lines_.empty() ? 0.0f : lines_.back().bottom;
 }

@@ -209,6 +209,7 @@ void analyse_breaks(ShapingCache& cache, std::string_view text, Analysis& a) {
 void Shaper::shape(LayoutContext& context, Layout& layout, std::span<const StyleRunSpan> style_runs) {
   ShapingCache& cache = *context.caches_;
   FontCollection& fonts = *context.fonts_;
+  cache.follow_fonts(fonts.generation());
   const std::string_view text = layout.text_;
   const std::uint32_t n = static_cast<std::uint32_t>(text.size());
 
@@ -258,7 +259,7 @@ void Shaper::shape(LayoutContext& context, Layout& layout, std::span<const Style
                               current->level == level && current->end == i;
     FontId font;
     if (same_context && (joins_previous(c) || is_control(c) ||
-                         (is_breaking_whitespace(c) && cache.face(fonts, current->font).has_glyph(c)))) {
+                         (is_breaking_whitespace(c) && cache.has_glyph(fonts, current->font, c)))) {
       font = current->font;
     } else {
       const char32_t after = decode_at(text, static_cast<std::size_t>(next));
@@ -305,33 +306,18 @@ void Shaper::shape(LayoutContext& context, Layout& layout, std::span<const Style
     const std::vector<hb_feature_t>& features = cache.features(style.font_features);
     const ShapeKey shape_key{hb_font, &features, cache.hb_script(item.script),
                              rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR, cache.language(style.locale)};
-    unsigned glyph_count = 0;
-    const hb_glyph_info_t* info = nullptr;
-    const hb_glyph_position_t* pos = nullptr;
     if (cache.space_is_independent(face, shape_key.script)) {
       // Word by word through the word cache: the space takes part in no
       // substitution or positioning of this face, so words shape alike in
       // any context.
       cache.shape_words(shape_key, text, item.start, item.end);
-      glyph_count = static_cast<unsigned>(cache.infos.size());
-      info = cache.infos.data();
-      pos = cache.positions.data();
     } else {
-      hb_buffer_t* buffer = cache.buffer;
-      hb_buffer_clear_contents(buffer);
-      hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(n), item.start,
-                         static_cast<int>(item.end - item.start));
-      hb_buffer_set_direction(buffer, shape_key.direction);
-      hb_buffer_set_script(buffer, shape_key.script);
-      hb_buffer_set_language(buffer, shape_key.language);
-      unsigned flags = HB_BUFFER_FLAG_DEFAULT;
-      if (item.start == 0) flags |= HB_BUFFER_FLAG_BOT;
-      if (item.end == n) flags |= HB_BUFFER_FLAG_EOT;
-      hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(flags));
-      hb_shape(hb_font, buffer, features.data(), static_cast<unsigned>(features.size()));
-      info = hb_buffer_get_glyph_infos(buffer, &glyph_count);
-      pos = hb_buffer_get_glyph_positions(buffer, &glyph_count);
+      // The item as one buffer, cached with the context HarfBuzz reads.
+      cache.shape_item(shape_key, text, item.start, item.end);
     }
+    const auto glyph_count = static_cast<unsigned>(cache.infos.size());
+    const hb_glyph_info_t* info = cache.infos.data();
+    const hb_glyph_position_t* pos = cache.positions.data();
     const float k = style.font_size / face.metrics.units_per_em;
     const bool png = face.color && hb_ot_color_has_png(face.hb_face);
 

@@ -7,14 +7,9 @@
 
 #include "platform/text/layout.h"
 #include "platform/text/layout_builder.h"
+#include "platform/text/paragraph_cache.h"
 
 namespace platform::text {
-
-struct StyleRunSpan {
-  std::uint32_t start = 0;
-  std::uint32_t end = 0;
-  StyleIndex style = 0;
-};
 
 class Shaper {
  public:

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/base/format.h"
@@ -83,10 +84,31 @@ ShapingCache::~ShapingCache() {
   ubrk_close(grapheme_breaker);
 }
 
+void ShapingCache::follow_fonts(std::uint64_t generation) {
+  if (generation == font_generation_) return;
+  font_generation_ = generation;
+  style_fonts_.clear();
+  fallbacks_.clear();
+}
+
 const FontFace& ShapingCache::face(FontCollection& fonts, FontId id) {
   if (id >= faces_.size()) faces_.resize(id + 1, nullptr);
   if (faces_[id] == nullptr) faces_[id] = &fonts.face(id);
   return *faces_[id];
+}
+
+bool ShapingCache::has_glyph(FontCollection& fonts, FontId id, char32_t c) {
+  if (c >= 0x80) return face(fonts, id).has_glyph(c);
+  if (id >= ascii_coverage_.size()) ascii_coverage_.resize(id + 1);
+  AsciiCoverage& coverage = ascii_coverage_[id];
+  if (!coverage.known) {
+    const FontFace& f = face(fonts, id);
+    for (char32_t a = 0; a < 0x80; ++a) {
+      if (f.has_glyph(a)) coverage.bits[a >> 6] |= std::uint64_t{1} << (a & 63);
+    }
+    coverage.known = true;
+  }
+  return (coverage.bits[c >> 6] >> (c & 63)) & 1;
 }
 
 const std::vector<FontId>& ShapingCache::style_fonts(FontCollection& fonts, const TextStyle& style) {
@@ -114,15 +136,18 @@ FontId ShapingCache::choose_font(FontCollection& fonts, const TextStyle& style,
     return static_cast<bool>(u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION));
   }();
   for (FontId id : candidates) {
-    const FontFace& f = face(fonts, id);
-    if ((!color || f.color) && f.has_glyph(c)) return id;
+    if ((!color || face(fonts, id).color) && has_glyph(fonts, id, c)) return id;
   }
   if (current) {
-    const FontFace& f = face(fonts, *current);
-    if ((!color || f.color) && f.has_glyph(c)) return *current;
+    if ((!color || face(fonts, *current).color) && has_glyph(fonts, *current, c)) return *current;
   }
   FontProperties props{style.font_weight, style.font_width, style.font_slant};
-  if (auto id = fonts.fallback_for(c, props, color, style.locale.value_or(""))) return *id;
+  // The collection's answer, kept here too so repeated characters skip its
+  // lock and key formatting (forgotten with the family lists when fonts are added).
+  FallbackKey key{c, style.font_weight, style.font_width, style.font_slant, color, style.locale.value_or("")};
+  auto [it, inserted] = fallbacks_.try_emplace(std::move(key));
+  if (inserted) it->second = fonts.fallback_for(c, props, color, it->first.language);
+  if (it->second) return *it->second;
   if (color) {
     for (FontId id : candidates) {
       if (face(fonts, id).has_glyph(c)) return id;
@@ -200,6 +225,7 @@ bool ShapingCache::space_is_independent(const FontFace& face, hb_script_t script
 
 std::size_t ShapingCache::WordKeyHash::operator()(const WordKey& key) const {
   std::size_t h = std::hash<std::string>{}(key.text);
+  h ^= (static_cast<std::size_t>(key.before) << 40) ^ (static_cast<std::size_t>(key.after) << 20) ^ key.flags;
   auto mix = [&h](std::uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
   mix(reinterpret_cast<std::uintptr_t>(key.shape.font));
   mix(reinterpret_cast<std::uintptr_t>(key.shape.features));
@@ -209,31 +235,67 @@ std::size_t ShapingCache::WordKeyHash::operator()(const WordKey& key) const {
 }
 
 const std::vector<ShapingCache::WordGlyph>& ShapingCache::shape_word(const ShapeKey& key, std::string_view word) {
-  // Bounded: a cache that grows past its size starts over.
-  constexpr std::size_t kMaxWords = 32768;
-  WordKey word_key{key, std::string(word)};
-  if (auto it = words_.find(word_key); it != words_.end()) return it->second;
-  if (words_.size() >= kMaxWords) words_.clear();
+  return shape_piece(WordKey{key, std::string(word), 0, 0, HB_BUFFER_FLAG_DEFAULT});
+}
+
+void ShapingCache::run_harfbuzz(const ShapeKey& key, std::string_view text, std::uint32_t offset,
+                                std::uint32_t length, std::uint32_t flags) {
   hb_buffer_clear_contents(buffer);
-  hb_buffer_add_utf8(buffer, word.data(), static_cast<int>(word.size()), 0, static_cast<int>(word.size()));
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), offset, static_cast<int>(length));
   hb_buffer_set_direction(buffer, key.direction);
   hb_buffer_set_script(buffer, key.script);
   hb_buffer_set_language(buffer, key.language);
-  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_DEFAULT);
+  hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(flags));
   hb_shape(key.font, buffer, key.features->data(), static_cast<unsigned>(key.features->size()));
+}
+
+const std::vector<ShapingCache::WordGlyph>& ShapingCache::shape_piece(WordKey&& word_key) {
+  // Bounded: a cache that grows past its size starts over.
+  constexpr std::size_t kMaxWords = 32768;
+  if (auto it = words_.find(word_key); it != words_.end()) return it->second;
+  if (words_.size() >= kMaxWords) words_.clear();
+  const auto length =
+      static_cast<std::uint32_t>(word_key.text.size()) - word_key.before - word_key.after;
+  run_harfbuzz(word_key.shape, word_key.text, word_key.before, length, word_key.flags);
   unsigned count = 0;
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
   std::vector<WordGlyph> glyphs(count);
   for (unsigned i = 0; i < count; ++i) {
-    glyphs[i] = WordGlyph{info[i].codepoint, info[i].cluster, pos[i].x_advance, pos[i].x_offset, pos[i].y_offset};
+    glyphs[i] = WordGlyph{info[i].codepoint, info[i].cluster - word_key.before, pos[i].x_advance, pos[i].x_offset,
+                          pos[i].y_offset};
   }
   return words_.emplace(std::move(word_key), std::move(glyphs)).first->second;
+}
+
+void ShapingCache::append_piece(const std::vector<WordGlyph>& glyphs, std::uint32_t offset) {
+  for (const WordGlyph& g : glyphs) {
+    hb_glyph_info_t info{};
+    info.codepoint = g.glyph;
+    info.cluster = offset + g.cluster;
+    hb_glyph_position_t position{};
+    position.x_advance = g.x_advance;
+    position.x_offset = g.x_offset;
+    position.y_offset = g.y_offset;
+    infos.push_back(info);
+    positions.push_back(position);
+  }
+}
+
+std::size_t ShapingCache::FallbackKeyHash::operator()(const FallbackKey& key) const {
+  std::size_t h = std::hash<std::string>{}(key.language);
+  h ^= (static_cast<std::size_t>(key.c) << 8 | static_cast<std::size_t>(key.slant) << 1 | key.color) +
+       0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  h ^= (static_cast<std::size_t>(std::bit_cast<std::uint32_t>(key.weight)) << 32 |
+        std::bit_cast<std::uint32_t>(key.width)) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h;
 }
 
 void ShapingCache::shape_words(const ShapeKey& key, std::string_view text, std::uint32_t start, std::uint32_t end) {
   infos.clear();
   positions.clear();
+  infos.reserve(end - start);
+  positions.reserve(end - start);
   // Words and single spaces, in logical order.
   std::vector<std::pair<std::uint32_t, std::uint32_t>>& pieces = word_pieces_;
   pieces.clear();
@@ -246,17 +308,7 @@ void ShapingCache::shape_words(const ShapeKey& key, std::string_view text, std::
   }
   if (end > word_start) pieces.emplace_back(word_start, end);
   auto append = [&](std::pair<std::uint32_t, std::uint32_t> piece) {
-    for (const WordGlyph& g : shape_word(key, text.substr(piece.first, piece.second - piece.first))) {
-      hb_glyph_info_t info{};
-      info.codepoint = g.glyph;
-      info.cluster = piece.first + g.cluster;
-      hb_glyph_position_t position{};
-      position.x_advance = g.x_advance;
-      position.x_offset = g.x_offset;
-      position.y_offset = g.y_offset;
-      infos.push_back(info);
-      positions.push_back(position);
-    }
+    append_piece(shape_word(key, text.substr(piece.first, piece.second - piece.first)), piece.first);
   };
   // HarfBuzz gives right-to-left text in visual order: the last word first.
   if (key.direction == HB_DIRECTION_RTL) {
@@ -264,6 +316,37 @@ void ShapingCache::shape_words(const ShapeKey& key, std::string_view text, std::
   } else {
     for (const auto& piece : pieces) append(piece);
   }
+}
+
+void ShapingCache::shape_item(const ShapeKey& key, std::string_view text, std::uint32_t start, std::uint32_t end) {
+  infos.clear();
+  positions.clear();
+  infos.reserve(end - start);
+  positions.reserve(end - start);
+  // HarfBuzz reads at most five code points of context on each side (of at
+  // most four bytes each); keep a little more, cut on character starts.
+  constexpr std::uint32_t kContextBytes = 24;
+  const auto n = static_cast<std::uint32_t>(text.size());
+  std::uint32_t from = start > kContextBytes ? start - kContextBytes : 0;
+  while (from > 0 && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) --from;
+  std::uint32_t to = n - end > kContextBytes ? end + kContextBytes : n;
+  while (to < n && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) ++to;
+  unsigned flags = HB_BUFFER_FLAG_DEFAULT;
+  if (start == 0) flags |= HB_BUFFER_FLAG_BOT;
+  if (end == n) flags |= HB_BUFFER_FLAG_EOT;
+  // Long items are seldom seen twice: shape them without keeping them.
+  constexpr std::uint32_t kMaxCachedItem = 256;
+  if (end - start > kMaxCachedItem) {
+    run_harfbuzz(key, text, start, end - start, flags);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    infos.assign(info, info + count);
+    positions.assign(pos, pos + count);
+    return;
+  }
+  append_piece(shape_piece(WordKey{key, std::string(text.substr(from, to - from)), start - from, to - end, flags}),
+               start);
 }
 
 hb_script_t ShapingCache::hb_script(UScriptCode script) {

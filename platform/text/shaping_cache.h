@@ -18,6 +18,7 @@
 
 #include "platform/text/font_collection.h"
 #include "platform/text/layout.h"
+#include "platform/text/paragraph_cache.h"
 #include "platform/text/text_style.h"
 
 namespace platform::text {
@@ -58,7 +59,12 @@ class ShapingCache {
   ShapingCache(const ShapingCache&) = delete;
   ShapingCache& operator=(const ShapingCache&) = delete;
 
+  // Forgets what depends on which fonts exist (resolved family lists) when
+  // fonts were added to the collection since the last call.
+  void follow_fonts(std::uint64_t generation);
   const FontFace& face(FontCollection& fonts, FontId id);
+  // Whether the face has a glyph for `c`, from a per-face bitmap for ASCII.
+  bool has_glyph(FontCollection& fonts, FontId id, char32_t c);
   // The faces of a style's family list that exist (at least one: the default).
   const std::vector<FontId>& style_fonts(FontCollection& fonts, const TextStyle& style);
   // The face to draw `c` with: the style's families in order, else the
@@ -80,6 +86,10 @@ class ShapingCache {
   // cache; fills `infos`/`positions` like one HarfBuzz buffer of the range
   // (visual order, clusters as byte offsets in `text`).
   void shape_words(const ShapeKey& key, std::string_view text, std::uint32_t start, std::uint32_t end);
+  // Shapes text[start, end) as one HarfBuzz buffer with the text around it
+  // as context, through the same cache (the key holds the context HarfBuzz
+  // reads and the paragraph start/end flags); fills `infos`/`positions`.
+  void shape_item(const ShapeKey& key, std::string_view text, std::uint32_t start, std::uint32_t end);
   std::vector<hb_glyph_info_t> infos;
   std::vector<hb_glyph_position_t> positions;
 
@@ -88,6 +98,7 @@ class ShapingCache {
   UBreakIterator* line_breaker = nullptr;
   UBreakIterator* grapheme_breaker = nullptr;
   std::vector<ClusterGroup> groups;
+  ParagraphCache paragraphs;
 
  private:
   struct WordGlyph {
@@ -99,19 +110,46 @@ class ShapingCache {
   };
   struct WordKey {
     ShapeKey shape;
-    std::string text;
+    std::string text;            // the piece with its context
+    std::uint32_t before = 0;    // context bytes before the piece
+    std::uint32_t after = 0;     // context bytes after it
+    std::uint32_t flags = 0;     // hb_buffer_flags_t
     bool operator==(const WordKey&) const = default;
   };
   struct WordKeyHash {
     std::size_t operator()(const WordKey& key) const;
   };
   const std::vector<WordGlyph>& shape_word(const ShapeKey& key, std::string_view word);
+  const std::vector<WordGlyph>& shape_piece(WordKey&& key);
+  // Shapes text[offset, offset + length) in `buffer`, the rest as context.
+  void run_harfbuzz(const ShapeKey& key, std::string_view text, std::uint32_t offset, std::uint32_t length,
+                    std::uint32_t flags);
+  void append_piece(const std::vector<WordGlyph>& glyphs, std::uint32_t offset);
 
   std::unordered_map<WordKey, std::vector<WordGlyph>, WordKeyHash> words_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> word_pieces_;
   std::unordered_map<std::uint64_t, bool> space_independent_;
   std::vector<const FontFace*> faces_;
+  struct AsciiCoverage {
+    bool known = false;
+    std::uint64_t bits[2] = {0, 0};
+  };
+  std::vector<AsciiCoverage> ascii_coverage_;  // by font id
   std::unordered_map<std::string, std::vector<FontId>> style_fonts_;
+  std::uint64_t font_generation_ = 0;
+  struct FallbackKey {
+    char32_t c = 0;
+    float weight = 0;
+    float width = 0;
+    FontSlant slant = FontSlant::Normal;
+    bool color = false;
+    std::string language;
+    bool operator==(const FallbackKey&) const = default;
+  };
+  struct FallbackKeyHash {
+    std::size_t operator()(const FallbackKey& key) const;
+  };
+  std::unordered_map<FallbackKey, std::optional<FontId>, FallbackKeyHash> fallbacks_;
   std::map<std::pair<FontId, std::string>, hb_font_t*> instances_;
   std::unordered_map<std::string, std::vector<hb_feature_t>> features_;
   std::unordered_map<std::string, hb_language_t> languages_;
