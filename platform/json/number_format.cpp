@@ -7,6 +7,7 @@
 // floats; else d[.ddd]e<exp> with no '+' and no leading zeros in the exponent.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,18 @@ std::size_t format_shortest(char* out, F v) {
   if (v == 0) {
     std::memcpy(p, "0.0", 3);
     return static_cast<std::size_t>(p - out) + 3;
+  }
+  if constexpr (sizeof(F) == 8) {
+    // Integral values below 2^53: no shorter decimal lies within half a unit,
+    // so the shortest digits are the integer's own, written plain with ".0".
+    if (v < 9007199254740992.0) {
+      const auto whole = static_cast<std::uint64_t>(v);
+      if (static_cast<F>(whole) == v) {
+        auto r = std::to_chars(p, p + 20, whole);
+        std::memcpy(r.ptr, ".0", 2);
+        return static_cast<std::size_t>(r.ptr + 2 - out);
+      }
+    }
   }
   char sci[64];
   auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);

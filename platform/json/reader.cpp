@@ -1,6 +1,8 @@
 // platform/json/reader.cpp — tokens, numbers, strings and skipping.
 #include "platform/json/reader.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,6 +17,14 @@ namespace {
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+namespace detail {
+constinit const std::array<bool, 256> kPlainAscii = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[c] = c != '"' && c != '\\';
+  return t;
+}();
+}  // namespace detail
 
 Unexpected Number::unexpected() const {
   switch (kind) {
@@ -67,12 +77,9 @@ Status Reader::end() {
   return {};
 }
 
-Status Reader::enter() {
-  if (--remaining_depth_ == 0) {
-    ++remaining_depth_;
-    return std::unexpected(peek_error(ErrorCode::RecursionLimitExceeded));
-  }
-  return {};
+Status Reader::depth_exceeded() {
+  ++remaining_depth_;
+  return std::unexpected(peek_error(ErrorCode::RecursionLimitExceeded));
 }
 
 // ---- scalars -------------------------------------------------------------------
@@ -95,6 +102,11 @@ Result<Number> Reader::parse_integer(bool positive) {
     if (is_digit(peek())) return std::unexpected(peek_error(ErrorCode::InvalidNumber));
   } else if (c >= '1' && c <= '9') {
     significand = static_cast<std::uint64_t>(c - '0');
+    // Up to 19 digits cannot overflow: read them without checks.
+    const char* p = in_.data() + pos_;
+    const char* const limit = in_.data() + std::min(in_.size(), pos_ + 18);
+    while (p < limit && is_digit(*p)) significand = significand * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    pos_ = static_cast<std::size_t>(p - in_.data());
     for (;;) {
       int d = peek();
       if (!is_digit(d)) break;
@@ -282,8 +294,14 @@ Result<std::string_view> Reader::read_str(const Expecting& expecting) {
 }
 
 Status Reader::read_string(std::string& out, const Expecting& expecting) {
-  BRELO_TRY(std::string_view s, read_str(expecting));
-  out.assign(s);
+  int c = peek_ws();
+  if (c < 0) return std::unexpected(peek_error(ErrorCode::EofWhileParsingValue));
+  if (c != '"') return std::unexpected(peek_invalid_type(expecting));
+  eat();
+  // Unescaped straight into `out`; a string without escapes is a view of the
+  // input, copied once.
+  BRELO_TRY(std::string_view s, parse_str(out));
+  if (s.data() != out.data()) out.assign(s);
   return {};
 }
 
@@ -368,7 +386,7 @@ Error Reader::peek_invalid_type(const Expecting& expecting) {
 
 // ---- containers ---------------------------------------------------------------
 
-Status Reader::object_colon() {
+Status Reader::object_colon_slow() {
   int c = peek_ws();
   if (c == ':') {
     eat();
@@ -452,7 +470,7 @@ Status Reader::content_enum_shape() {
   return {};
 }
 
-Result<bool> SeqAccess::next() {
+Result<bool> SeqAccess::next_slow() {
   int c = r_.peek_ws();
   if (c == ']') return false;
   if (c == ',' && !first_) {
@@ -470,7 +488,7 @@ Result<bool> SeqAccess::next() {
   return true;
 }
 
-Result<std::optional<std::string_view>> MapAccess::next_key() {
+Result<std::optional<std::string_view>> MapAccess::next_key_slow() {
   int c = r_.peek_ws();
   if (c == '}') return std::optional<std::string_view>();
   if (c == ',' && !first_) {
@@ -495,7 +513,6 @@ Result<std::optional<std::string_view>> MapAccess::next_key() {
   return std::unexpected(r_.peek_error(ErrorCode::KeyMustBeAString));
 }
 
-Status MapAccess::colon() { return r_.object_colon(); }
 
 Status MapAccess::skip_value() {
   BRELO_TRY_VOID(colon());

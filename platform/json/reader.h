@@ -20,6 +20,11 @@
 // elements in sequence"; an enum must be a string or a map with a single key).
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -98,6 +103,7 @@ class SeqAccess {
   Reader& reader() { return r_; }
 
  private:
+  Result<bool> next_slow();
   Reader& r_;
   bool first_ = true;
   std::size_t count_ = 0;
@@ -121,6 +127,7 @@ class MapAccess {
   Reader& reader() { return r_; }
 
  private:
+  Result<std::optional<std::string_view>> next_key_slow();
   Reader& r_;
   bool first_ = true;
   std::size_t count_ = 0;
@@ -253,13 +260,24 @@ class Reader {
   Status read_any(V&& visitor);
 
   // ---- the reader's internals, for the access classes --------------------
-  Status enter();  // one level deeper ("recursion limit exceeded")
+  // One level deeper ("recursion limit exceeded").
+  Status enter() {
+    if (--remaining_depth_ == 0) [[unlikely]]
+      return depth_exceeded();
+    return {};
+  }
   void leave() {
     if (mode_ == Mode::Direct) ++remaining_depth_;
   }
   Status end_seq(SeqAccess& seq);
   Status end_map(MapAccess& map);
-  Status object_colon();
+  Status object_colon() {
+    if (pos_ < in_.size() && in_[pos_] == ':') [[likely]] {
+      ++pos_;
+      return {};
+    }
+    return object_colon_slow();
+  }
   // Parses a string whose opening quote was consumed.
   Result<std::string_view> parse_str(std::string& scratch);
   Status parse_ident(std::string_view rest);
@@ -273,6 +291,8 @@ class Reader {
   friend class MapAccess;
   friend class VariantAccess;
 
+  Status depth_exceeded();
+  Status object_colon_slow();
   Status ignore_str();
   Status ignore_escape();
   Status ignore_number();
@@ -324,6 +344,20 @@ Result<I> Reader::read_int(std::string_view type_name) {
   static_assert(std::is_integral_v<I> && !std::is_same_v<I, bool>);
   int c = peek_ws();
   if (c < 0) return std::unexpected(peek_error(ErrorCode::EofWhileParsingValue));
+  if (c >= '0' && c <= '9') {
+    // Up to 19 digits (no overflow) ending the number, in range: done here.
+    const char* const first = in_.data() + pos_;
+    const char* const end = in_.data() + in_.size();
+    const char* const limit = end - first > 19 ? first + 19 : end;
+    const char* p = first;
+    std::uint64_t v = 0;
+    while (p < limit && *p >= '0' && *p <= '9') v = v * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    const bool ends = p == end || !((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E');
+    if (ends && (c != '0' || p == first + 1) && v <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
+      pos_ = static_cast<std::size_t>(p - in_.data());
+      return static_cast<I>(v);
+    }
+  }
   Result<I> v;
   if (c == '-') {
     eat();
@@ -498,6 +532,81 @@ Result<bool> SeqAccess::next_element(T& out) {
   if (!more) return false;
   BRELO_TRY_VOID(Codec<T>::read(r_, out));
   return true;
+}
+
+inline Status MapAccess::colon() { return r_.object_colon(); }
+
+namespace detail {
+// Bytes a string may hold as they are, and that need no UTF-8 check: ASCII
+// other than '"', '\\' and control characters.
+extern const std::array<bool, 256> kPlainAscii;
+// JSON whitespace.
+inline bool is_ws(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// The first byte in [p, end) that is not plain ASCII, or end.
+inline const char* plain_ascii_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control_max = _mm_set1_epi8(0x1F);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                      _mm_cmpeq_epi8(_mm_max_epu8(v, control_max), control_max));
+    // Bytes of 0x80 and above have their top bit set: movemask finds them too.
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop) | _mm_movemask_epi8(v));
+    if (mask != 0) return p + __builtin_ctz(mask);
+    p += 16;
+  }
+#endif
+  while (p < end && kPlainAscii[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+}  // namespace detail
+
+// The common compact shapes are taken here; anything else (whitespace, the
+// end, an escape, non-ASCII, an error) goes the full way from where it was.
+inline Result<bool> SeqAccess::next() {
+  const std::string_view in = r_.in_;
+  const std::size_t i = r_.pos_;
+  if (i < in.size()) {
+    const char c = in[i];
+    if (c == ']') return false;
+    if (first_) {
+      if (c != ',' && !detail::is_ws(c)) {
+        first_ = false;
+        ++count_;
+        return true;
+      }
+    } else if (c == ',' && i + 1 < in.size() && in[i + 1] != ']' && !detail::is_ws(in[i + 1])) {
+      r_.pos_ = i + 1;
+      ++count_;
+      return true;
+    }
+  }
+  return next_slow();
+}
+
+inline Result<std::optional<std::string_view>> MapAccess::next_key() {
+  const std::string_view in = r_.in_;
+  std::size_t i = r_.pos_;
+  if (i < in.size()) {
+    const char c = in[i];
+    if (c == ',' && !first_) ++i;
+    else if (c != '"' || !first_) return next_key_slow();
+    if (i < in.size() && in[i] == '"') {
+      const std::size_t j =
+          static_cast<std::size_t>(detail::plain_ascii_end(in.data() + i + 1, in.data() + in.size()) - in.data());
+      if (j < in.size() && in[j] == '"') {
+        first_ = false;
+        ++count_;
+        raw_key_ = in.substr(i, j + 1 - i);
+        r_.pos_ = j + 1;
+        return std::optional<std::string_view>(in.substr(i + 1, j - i - 1));
+      }
+    }
+  }
+  return next_key_slow();
 }
 
 template <class T>

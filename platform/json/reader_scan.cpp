@@ -1,5 +1,9 @@
 // platform/json/reader_scan.cpp — strings, and values skipped or captured
 // without being read.
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +24,50 @@ constexpr bool kStrStop[256] = {
 };
 
 
+// The index of the first byte at or after i that ends the fast scan of a
+// string ('"', '\\', a control character), or n; `high` gathers the bytes
+// passed (their top bit tells whether any was non-ASCII).
+inline std::size_t scan_str(const char* data, std::size_t i, std::size_t n, unsigned char& high) {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control_max = _mm_set1_epi8(0x1F);
+  __m128i seen = _mm_setzero_si128();
+  while (n - i >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                      _mm_cmpeq_epi8(_mm_max_epu8(v, control_max), control_max));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (mask != 0) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+      // Only the bytes before the stop count.
+      const unsigned before = static_cast<unsigned>(_mm_movemask_epi8(v)) & ((1u << k) - 1);
+      if (before) high |= 0x80;
+      i += k;
+      if (_mm_movemask_epi8(seen)) high |= 0x80;
+      return i;
+    }
+    seen = _mm_or_si128(seen, v);
+    i += 16;
+  }
+  if (_mm_movemask_epi8(seen)) high |= 0x80;
+  while (i < n && !kStrStop[static_cast<unsigned char>(data[i])]) high |= static_cast<unsigned char>(data[i++]);
+  return i;
+}
+
+// What a one-letter escape stands for (0: not one).
+constexpr auto kSimpleEscape = [] {
+  std::array<char, 256> t{};
+  t['"'] = '"';
+  t['\\'] = '\\';
+  t['/'] = '/';
+  t['b'] = '\b';
+  t['f'] = '\f';
+  t['n'] = '\n';
+  t['r'] = '\r';
+  t['t'] = '\t';
+  return t;
+}();
+
 int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -34,7 +82,17 @@ bool valid_utf8(std::string_view s) {
   while (p < end) {
     unsigned char c = *p;
     if (c < 0x80) {
-      ++p;
+      // Runs of ASCII, 16 bytes at a time.
+      while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (high) {
+          p += __builtin_ctz(high);
+          break;
+        }
+        p += 16;
+      }
+      if (p < end && *p < 0x80) ++p;
       continue;
     }
     std::size_t n;
@@ -114,9 +172,7 @@ Result<std::string_view> Reader::parse_str(std::string& scratch) {
   bool copied = false;
   unsigned char high = 0;
   for (;;) {
-    std::size_t i = pos_;
-    while (i < n && !kStrStop[static_cast<unsigned char>(data[i])]) high |= static_cast<unsigned char>(data[i++]);
-    pos_ = i;
+    pos_ = scan_str(data, pos_, n, high);
     if (pos_ == n) return std::unexpected(error(ErrorCode::EofWhileParsingString));
     char c = data[pos_];
     if (c == '"') {
@@ -132,10 +188,30 @@ Result<std::string_view> Reader::parse_str(std::string& scratch) {
       return result;
     }
     if (c == '\\') {
+      if (!copied) {
+        // Unescaped text is never longer than the escaped text: room for
+        // the whole string up front, found by a scan that only steps over
+        // escapes (errors are left to the parse).
+        std::size_t end = pos_;
+        for (;;) {
+          unsigned char ignored = 0;
+          end = scan_str(data, end, n, ignored);
+          if (end + 1 >= n || data[end] != '\\') break;
+          end += 2;
+        }
+        scratch.reserve(std::min(end, n) - start);
+        copied = true;
+      }
       scratch.append(data + start, pos_ - start);
-      copied = true;
       ++pos_;
-      BRELO_TRY_VOID(parse_escape(scratch));
+      // The one-letter escapes here; \u and errors in parse_escape.
+      const char simple = pos_ < n ? kSimpleEscape[static_cast<unsigned char>(data[pos_])] : 0;
+      if (simple) {
+        scratch.push_back(simple);
+        ++pos_;
+      } else {
+        BRELO_TRY_VOID(parse_escape(scratch));
+      }
       start = pos_;
       continue;
     }
@@ -160,9 +236,8 @@ Status Reader::ignore_str() {
   const std::size_t n = in_.size();
   const char* data = in_.data();
   for (;;) {
-    std::size_t i = pos_;
-    while (i < n && !kStrStop[static_cast<unsigned char>(data[i])]) ++i;
-    pos_ = i;
+    unsigned char high = 0;
+    pos_ = scan_str(data, pos_, n, high);
     if (pos_ == n) return std::unexpected(error(ErrorCode::EofWhileParsingString));
     char c = data[pos_];
     if (c == '"') {
@@ -204,8 +279,33 @@ Status Reader::ignore_number() {
   return {};
 }
 
+namespace {
+// The enclosing '[' / '{' of a skipped value: inline up to a modest depth,
+// then on the heap (no recursion on any depth).
+class BracketStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  void push_back(char c) {
+    if (size_ < kInline) inline_[size_] = c;
+    else heap_.push_back(c);
+    ++size_;
+  }
+  char back() const { return size_ <= kInline ? inline_[size_ - 1] : heap_.back(); }
+  void pop_back() {
+    if (size_ > kInline) heap_.pop_back();
+    --size_;
+  }
+
+ private:
+  static constexpr std::size_t kInline = 64;
+  std::size_t size_ = 0;
+  char inline_[kInline];
+  std::vector<char> heap_;
+};
+}  // namespace
+
 Status Reader::skip_value() {
-  std::vector<char> stack;  // enclosing '[' / '{' (heap: no recursion on any depth)
+  BracketStack stack;
   char enclosing = 0;
   for (;;) {
     int c = peek_ws();

@@ -40,6 +40,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,9 +108,26 @@ constexpr auto names_of(const Tuple& t) {
   }(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
 }
 
-inline std::size_t find_name(std::span<const std::string_view> names, std::string_view key) {
+// Length and first byte first: most mismatches end there, without a call.
+inline bool same_name(std::string_view name, std::string_view key) {
+  const std::size_t n = key.size();
+  if (name.size() != n) return false;
+  if (n == 0) return true;
+  if (name[0] != key[0]) return false;
+  if (n <= 16) {
+    for (std::size_t i = 1; i < n; ++i)
+      if (name[i] != key[i]) return false;
+    return true;
+  }
+  return std::memcmp(name.data(), key.data(), n) == 0;
+}
+
+// The index of `key` in `names` (names.size() when absent). Keys usually come
+// in declaration order, so the one after the previous match is tried first.
+inline std::size_t find_name(std::span<const std::string_view> names, std::string_view key, std::size_t hint = 0) {
+  if (hint < names.size() && same_name(names[hint], key)) return hint;
   for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i] == key) return i;
+    if (same_name(names[i], key)) return i;
   return names.size();
 }
 }  // namespace detail
@@ -191,10 +209,12 @@ Status read_fields_map(MapAccess& map, T& out, const Fields& fields, bool deny_u
   const auto names = names_of(fields);
   std::array<bool, n> seen{};
   Reader& r = map.reader();
+  std::size_t hint = 0;
   for (;;) {
     BRELO_TRY(auto key, map.next_key());
     if (!key) break;
-    std::size_t index = find_name(names, *key);
+    std::size_t index = find_name(names, *key, hint);
+    hint = index + 1;
     if (index == n) {
       if (deny_unknown) return std::unexpected(unknown_field(*key, names));
       BRELO_TRY_VOID(map.skip_value());

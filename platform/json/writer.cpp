@@ -1,6 +1,9 @@
 // platform/json/writer.cpp — compact and pretty JSON output.
 #include "platform/json/writer.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,17 +23,78 @@ constexpr char kEscape[256] = {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// The high bit of each of the 8 bytes (little-endian) that is below 0x20,
-// '"' or '\\'. Borrows may also mark a byte after a marked one, never one
-// before: the lowest mark is exact.
-inline std::uint64_t escape_mask(std::uint64_t v) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  constexpr std::uint64_t highs = 0x8080808080808080ull;
-  auto zero_byte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
-  return ((v - ones * 0x20) & ~v & highs) | zero_byte(v ^ (ones * '"')) | zero_byte(v ^ (ones * '\\'));
+// Writes the escaped form of byte c (one that needs escaping) at o; returns
+// the end.
+inline char* escape_byte(char* o, unsigned char c) {
+  const char e = kEscape[c];
+  if (e == 'u') {
+    std::memcpy(o, "\\u00", 4);
+    o[4] = kHex[c >> 4];
+    o[5] = kHex[c & 15];
+    return o + 6;
+  }
+  o[0] = '\\';
+  o[1] = e;
+  return o + 2;
+}
+
+// Bit i set when byte i of v is below 0x20, '"' or '\\'.
+inline unsigned escape_mask16(__m128i v) {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i control_max = _mm_set1_epi8(0x1F);
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, control_max), control_max);
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control)));
+}
+
+constexpr char kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline unsigned decimal_length(std::uint64_t v) {
+  unsigned n = 1;
+  for (;;) {
+    if (v < 10) return n;
+    if (v < 100) return n + 1;
+    if (v < 1000) return n + 2;
+    if (v < 10000) return n + 3;
+    v /= 10000;
+    n += 4;
+  }
+}
+
+// The decimal digits of v at p, two at a time from the end; the length.
+inline std::size_t format_u64(char* p, std::uint64_t v) {
+  const unsigned n = decimal_length(v);
+  char* o = p + n;
+  while (v >= 100) {
+    const auto pair = static_cast<unsigned>(v % 100) * 2;
+    v /= 100;
+    o -= 2;
+    o[0] = kDigitPairs[pair];
+    o[1] = kDigitPairs[pair + 1];
+  }
+  if (v >= 10) {
+    o[-2] = kDigitPairs[v * 2];
+    o[-1] = kDigitPairs[v * 2 + 1];
+  } else {
+    o[-1] = static_cast<char>('0' + v);
+  }
+  return n;
 }
 
 }  // namespace
+
+void Writer::grow(std::size_t n) {
+  const std::size_t len = cur_ ? static_cast<std::size_t>(cur_ - out_->data()) : out_->size();
+  const std::size_t size = std::max({len + n, out_->capacity(), 2 * len, std::size_t{256}});
+  // The room past the text is written before it is read: no zero-filling.
+  out_->resize_and_overwrite(size, [](char*, std::size_t k) { return k; });
+  cur_ = out_->data() + len;
+  end_ = out_->data() + size;
+}
 
 void Writer::newline_indent() {
   put('\n');
@@ -42,7 +106,8 @@ template <class Format>
 void Writer::put_formatted(std::size_t max, Format&& format) {
   before_value();
   if (out_) {
-    len_ += format(room(max));
+    char* o = room(max);
+    cur_ = o + format(o);
   } else {
     char buf[40];
     count(format(buf));
@@ -51,11 +116,15 @@ void Writer::put_formatted(std::size_t max, Format&& format) {
 }
 
 void Writer::u64(std::uint64_t v) {
-  put_formatted(24, [v](char* p) { return static_cast<std::size_t>(std::to_chars(p, p + 24, v).ptr - p); });
+  put_formatted(24, [v](char* p) { return format_u64(p, v); });
 }
 
 void Writer::i64(std::int64_t v) {
-  put_formatted(24, [v](char* p) { return static_cast<std::size_t>(std::to_chars(p, p + 24, v).ptr - p); });
+  put_formatted(24, [v](char* p) {
+    if (v >= 0) return format_u64(p, static_cast<std::uint64_t>(v));
+    *p = '-';
+    return 1 + format_u64(p + 1, ~static_cast<std::uint64_t>(v) + 1);
+  });
 }
 
 void Writer::f64(double v) {
@@ -80,55 +149,38 @@ void Writer::escape_into(std::string_view s) {
     count(n);
     return;
   }
-  put('"');
   // Chunks small enough that even all-escaped (6 bytes each, plus one
-  // 8-byte store past the end) they fit.
-  constexpr std::size_t kChunk = kBufSize / 8;
-  while (p < end) {
+  // 16-byte store past the end) they fit a modest room; the quotes go with
+  // the first and last.
+  constexpr std::size_t kChunk = 4096;
+  *room(1) = '"';
+  ++cur_;
+  do {
     const char* chunk_end = end - p > static_cast<std::ptrdiff_t>(kChunk) ? p + kChunk : end;
-    char* o = room(6 * static_cast<std::size_t>(chunk_end - p) + 8);
-    char* const o_start = o;
-    while (p < chunk_end) {
-      const std::size_t rest = static_cast<std::size_t>(chunk_end - p);
-      std::uint64_t v;
-      if (end - p >= 8) {
-        std::memcpy(&v, p, 8);
-      } else {
-        // The last bytes of the string, padded with 'a' (nothing to escape).
-        constexpr std::uint64_t kPad = 0x6161616161616161ull;
-        if (s.size() >= 8) {
-          std::memcpy(&v, end - 8, 8);
-          v = (v >> (8 * (8 - rest))) | (kPad << (8 * rest));
-        } else {
-          v = kPad;
-          for (std::size_t i = 0; i < rest; ++i)
-            v = (v & ~(0xFFull << (8 * i))) | (std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i));
-        }
+    char* o = room(6 * static_cast<std::size_t>(chunk_end - p) + 17);
+    // 16 bytes at a time: copy them, keep those before the first to escape.
+    while (chunk_end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      const unsigned mask = escape_mask16(v);
+      if (mask == 0) {
+        p += 16;
+        o += 16;
+        continue;
       }
-      // Copy 8 bytes, keep those before the first one to escape.
-      std::memcpy(o, &v, 8);
-      const std::uint64_t mask = escape_mask(v);
-      std::size_t plain = mask ? static_cast<std::size_t>(__builtin_ctzll(mask)) >> 3 : 8;
-      if (plain > rest) plain = rest;
-      o += plain;
+      const unsigned plain = static_cast<unsigned>(__builtin_ctz(mask));
       p += plain;
-      if (plain == 8 || p == chunk_end) continue;
-      unsigned char c = static_cast<unsigned char>(*p++);
-      char e = kEscape[c];
-      if (e == 'u') {
-        std::memcpy(o, "\\u00", 4);
-        o[4] = kHex[c >> 4];
-        o[5] = kHex[c & 15];
-        o += 6;
-      } else {
-        o[0] = '\\';
-        o[1] = e;
-        o += 2;
-      }
+      o = escape_byte(o + plain, static_cast<unsigned char>(*p++));
     }
-    len_ += static_cast<std::size_t>(o - o_start);
-  }
-  put('"');
+    // The last few bytes.
+    for (; p < chunk_end; ++p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (kEscape[c]) o = escape_byte(o, c);
+      else *o++ = static_cast<char>(c);
+    }
+    if (p == end) *o++ = '"';
+    cur_ = o;
+  } while (p < end);
 }
 
 void Writer::key(std::string_view k) {

@@ -17,8 +17,10 @@
 //   w.end_object();                       // {"id":7,"tags":["a"]}
 //
 // Typed values go through their codec: w.value(record), w.member("k", v).
-// Output is buffered inside the writer and appended to `out` whenever a
-// top-level value is complete (and when the writer is destroyed).
+// Output goes straight into `out`: while a top-level value is being written
+// the string holds unwritten room past the text (grown without zero-filling);
+// it is trimmed to the exact text whenever a top-level value is complete, on
+// flush(), and when the writer is destroyed. Touch `out` only then.
 // A measuring writer counts the bytes the same calls would write, without
 // writing or allocating: Writer m = Writer::measuring(); ... m.measured().
 #pragma once
@@ -87,26 +89,27 @@ class Writer {
     put(json);
     after_scalar();
   }
-  // Appends what is buffered to the output string.
+  // Trims the output string to the text written so far.
   void flush() {
-    if (out_ && len_) out_->append(buf_, len_);
-    len_ = 0;
+    if (cur_) {
+      out_->resize(static_cast<std::size_t>(cur_ - out_->data()));
+      cur_ = end_ = nullptr;
+    }
   }
-
   void begin_object() { open('{'); }
   void key(std::string_view k);
   // A key known to need no escaping (no '"', '\\' or control characters).
   void plain_key(std::string_view k) {
-    if (!out_ || pretty_ || k.size() > 64) return key(k);
+    if (!out_ || pretty_) return key(k);
     char* o = room(k.size() + 4);
-    std::size_t n = 0;
-    if (need_comma_) o[n++] = ',';
-    o[n++] = '"';
-    std::memcpy(o + n, k.data(), k.size());
-    n += k.size();
-    o[n++] = '"';
-    o[n++] = ':';
-    len_ += n;
+    *o = ',';
+    o += need_comma_;
+    *o++ = '"';
+    std::memcpy(o, k.data(), k.size());
+    o += k.size();
+    o[0] = '"';
+    o[1] = ':';
+    cur_ = o + 2;
     after_key_ = true;
   }
   void end_object() { close('}'); }
@@ -135,26 +138,22 @@ class Writer {
   }
   void put(std::string_view s) {
     if (!out_) return count(s.size());
-    if (s.size() > kBufSize - len_) {
-      flush();
-      if (s.size() > kBufSize) {
-        out_->append(s.data(), s.size());
-        return;
-      }
-    }
-    std::memcpy(buf_ + len_, s.data(), s.size());
-    len_ += s.size();
+    char* o = room(s.size());
+    std::memcpy(o, s.data(), s.size());
+    cur_ = o + s.size();
   }
   void put(char c) {
     if (!out_) return count(1);
-    if (len_ == kBufSize) flush();
-    buf_[len_++] = c;
+    *room(1) = c;
+    ++cur_;
   }
-  // Room for n more bytes in the buffer (n <= kBufSize).
+  // Room for n more bytes at cur_ (grows the output string when short).
   char* room(std::size_t n) {
-    if (kBufSize - len_ < n) flush();
-    return buf_ + len_;
+    if (static_cast<std::size_t>(end_ - cur_) < n) [[unlikely]]
+      grow(n);
+    return cur_;
   }
+  void grow(std::size_t n);
   void after_scalar() {
     need_comma_ = true;
     if (depth_ == 0) flush();
@@ -180,15 +179,16 @@ class Writer {
   template <class Format>
   void put_formatted(std::size_t max, Format&& format);
 
-  static constexpr std::size_t kBufSize = 16384;
   std::string* out_;
-  std::size_t len_ = 0;
+  // Where the next byte goes and the end of the room in *out_; both null
+  // when the string holds exactly the text (nothing outstanding).
+  char* cur_ = nullptr;
+  char* end_ = nullptr;
   std::uint64_t measured_ = 0;
   int depth_ = 0;
   bool pretty_;
   bool need_comma_ = false;
   bool after_key_ = false;
-  char buf_[kBufSize];
 };
 
 }  // namespace platform::json
