@@ -1,6 +1,10 @@
 // brelo/tovrel_adapter/block_rows.cpp — block row decoders and the index snapshot JSON.
 #include "brelo/tovrel_adapter/block_rows.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+
 #include "brelo/tovrel_adapter/storage_keys.h"
 #include "platform/base/format.h"
 #include "platform/json/json.h"
@@ -121,7 +125,121 @@ std::string write_index_snapshot_json(const std::vector<BlockIndexRecord>& recor
   return out;
 }
 
+namespace {
+
+// A reader of exactly the compact form write_index_snapshot_json produces
+// (keys in their written order, no whitespace). Anything else — and every
+// malformed text — makes it give up, and the tolerant generic codec reads the
+// text instead; a text it accepts reads the same as there.
+class CompactSnapshotReader {
+ public:
+  explicit CompactSnapshotReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  std::optional<std::vector<BlockIndexRecord>> read() {
+    std::vector<BlockIndexRecord> records;
+    if (!lit("{\"format\":\"") || !lit(kBlockIndexSnapshotFormat) || !lit("\",\"records\":[")) return std::nullopt;
+    if (!lit("]")) {
+      records.reserve(static_cast<std::size_t>(end_ - p_) / 150);
+      for (;;) {
+        BlockIndexRecord& r = records.emplace_back();
+        if (!record(r)) return std::nullopt;
+        if (lit("]")) break;
+        if (!lit(",")) return std::nullopt;
+      }
+    }
+    if (!lit("}") || p_ != end_) return std::nullopt;
+    return records;
+  }
+
+ private:
+  bool lit(std::string_view s) {
+    if (static_cast<std::size_t>(end_ - p_) < s.size() || std::string_view(p_, s.size()) != s) return false;
+    p_ += s.size();
+    return true;
+  }
+
+  template <class U>
+  bool uint(U& out) {
+    const char* start = p_;
+    if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+    if (*p_ == '0' && p_ + 1 != end_ && p_[1] >= '0' && p_[1] <= '9') return false;  // leading zero
+    std::uint64_t v = 0;
+    auto [ptr, ec] = std::from_chars(start, end_, v);
+    if (ec != std::errc()) return false;
+    if (ptr != end_ && (*ptr == '.' || *ptr == 'e' || *ptr == 'E')) return false;
+    if (v > std::numeric_limits<U>::max()) return false;
+    out = static_cast<U>(v);
+    p_ = ptr;
+    return true;
+  }
+
+  // A JSON number as a finite double.
+  bool number(double& out) {
+    const char* q = p_;
+    auto digits = [&] {
+      const char* s = q;
+      while (q != end_ && *q >= '0' && *q <= '9') ++q;
+      return q != s;
+    };
+    if (q != end_ && *q == '-') ++q;
+    const char* int_start = q;
+    if (!digits()) return false;
+    if (*int_start == '0' && q - int_start > 1) return false;
+    if (q != end_ && *q == '.') {
+      ++q;
+      if (!digits()) return false;
+    }
+    if (q != end_ && (*q == 'e' || *q == 'E')) {
+      ++q;
+      if (q != end_ && (*q == '+' || *q == '-')) ++q;
+      if (!digits()) return false;
+    }
+    auto [ptr, ec] = std::from_chars(p_, q, out);
+    if (ec != std::errc() || ptr != q || !std::isfinite(out)) return false;
+    p_ = q;
+    return true;
+  }
+
+  bool record(BlockIndexRecord& r) {
+    auto& m = r.layout_meta;
+    if (!lit("{\"id\":") || !uint(r.id) || !lit(",\"parent_id\":")) return false;
+    if (!lit("null")) {
+      std::uint64_t parent = 0;
+      if (!uint(parent)) return false;
+      r.parent_id = parent;
+    }
+    if (!lit(",\"depth\":") || !uint(r.depth) || !lit(",\"kind_tag\":") || !uint(r.kind_tag) ||
+        !lit(",\"flags\":") || !uint(r.flags) || !lit(",\"layout_meta\":{\"block_id\":") || !uint(m.block_id) ||
+        !lit(",\"estimated_height\":") || !number(m.estimated_height) || !lit(",\"measured_height\":")) {
+      return false;
+    }
+    if (!lit("null")) {
+      double measured = 0;
+      if (!number(measured)) return false;
+      m.measured_height = measured;
+    }
+    if (!lit(",\"width_bucket\":") || !uint(m.width_bucket) || !lit(",\"layout_version\":") ||
+        !uint(m.layout_version) || !lit(",\"dirty\":")) {
+      return false;
+    }
+    if (lit("true")) {
+      m.dirty = true;
+    } else if (!lit("false")) {
+      return false;
+    }
+    return lit("}}");
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
+}  // namespace
+
 std::optional<std::vector<BlockIndexRecord>> read_index_snapshot_json(std::string_view text) {
+  // A snapshot is 15 MB for 100,000 blocks: the compact reader takes the
+  // form the store writes, the generic codec everything else.
+  if (auto fast = CompactSnapshotReader(text).read()) return fast;
   auto snap = platform::json::from_json<SqliteDocumentIndexSnapshot>(text);
   if (!snap || snap->format != kBlockIndexSnapshotFormat) return std::nullopt;
   return std::move(snap->records);

@@ -2,6 +2,7 @@
 #include "brelo/tovrel_adapter/bootstrap.h"
 
 #include "brelo/tovrel_adapter/content_store.h"
+#include "brelo/tovrel_adapter/operation_cancel.h"
 #include "brelo/tovrel_adapter/payload_store.h"
 #include "brelo/tovrel_adapter/save_cache.h"
 #include "brelo/tovrel_adapter/storage_keys.h"
@@ -119,6 +120,7 @@ StorageStatus ContentStore::ensure_document(std::uint64_t document_id) {
     }
     guard.save_cache().documents.erase(document_id);
   }
+  BRELO_TRY_VOID(check_not_cancelled());  // a cancelled write rolls back
   return db(tx.commit());
 }
 

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 
 #include "brelo/tovrel_adapter/content_store.h"
+#include "brelo/tovrel_adapter/operation_cancel.h"
 #include "brelo/tovrel_adapter/document_rows.h"
 #include "brelo/tovrel_adapter/payload_store.h"
 #include "platform/base/format.h"
@@ -15,20 +16,28 @@
 
 namespace brelo::tovrel_adapter {
 
-constexpr auto json_schema(platform::json::Tag<StoredDocumentMetadata>) {
-  using namespace platform::json;
-  using M = StoredDocumentMetadata;
-  return record("StoredDocumentMetadata", field("document_id", &M::document_id), field("title", &M::title),
-                field("icon_json", &M::icon_json), field("cover_json", &M::cover_json),
-                field("structure_version", &M::structure_version), field("content_version", &M::content_version),
-                field("layout_version", &M::layout_version), field("schema_version", &M::schema_version));
-}
+// The metadata inside a checkpoint has the repository record's keys, but its
+// messages name the store's record ("struct StoredDocumentMetadata ...").
+struct StoredMetadataCodec {
+  static constexpr auto schema() {
+    using namespace platform::json;
+    using M = StoredDocumentMetadata;
+    return record("StoredDocumentMetadata", field("document_id", &M::document_id), field("title", &M::title),
+                  field("icon_json", &M::icon_json), field("cover_json", &M::cover_json),
+                  field("structure_version", &M::structure_version), field("content_version", &M::content_version),
+                  field("layout_version", &M::layout_version), field("schema_version", &M::schema_version));
+  }
+  static platform::json::Status read(platform::json::Reader& r, StoredDocumentMetadata& out) {
+    return schema().read(r, out);
+  }
+  static void write(platform::json::Writer& w, const StoredDocumentMetadata& v) { schema().write(w, v); }
+};
 
 constexpr auto json_schema(platform::json::Tag<StoredMaterializedCheckpoint>) {
   using namespace platform::json;
   using C = StoredMaterializedCheckpoint;
   return record("StoredMaterializedCheckpoint", field("format", &C::format), field("version", &C::version),
-                field("journal_sequence", &C::journal_sequence), field("metadata", &C::metadata),
+                field("journal_sequence", &C::journal_sequence), field("metadata", &C::metadata).with<StoredMetadataCodec>(),
                 field("records", &C::records), field("block_attrs", &C::block_attrs), field("payloads", &C::payloads));
 }
 
@@ -134,6 +143,7 @@ StorageResult<StoredMaterializedCheckpoint> ContentStore::write_checkpoint(std::
                          doc, c.journal_sequence, static_cast<std::int64_t>(checksum), now)));
   (void)n1;
   (void)n2;
+  BRELO_TRY_VOID(check_not_cancelled());  // a cancelled write rolls back
   BRELO_TRY_VOID(db(tx.commit()));
   return c;
 }

@@ -1,6 +1,6 @@
 // brelo/tovrel_adapter/document_load.cpp — loading a stored document.
+#include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "brelo/tovrel_adapter/block_rows.h"
 #include "brelo/tovrel_adapter/content_store.h"
@@ -23,15 +23,17 @@ class NullObserver final : public LoadProgressObserver {
 
 bool snapshot_usable(const std::vector<BlockIndexRecord>& records, std::int64_t block_count) {
   if (static_cast<std::int64_t>(records.size()) != block_count) return false;
-  std::unordered_set<std::uint64_t> seen;
-  seen.reserve(records.size());
+  std::vector<std::uint64_t> ids;
+  ids.reserve(records.size());
   for (const auto& r : records) {
     const double h = r.layout_meta.measured_height.value_or(r.layout_meta.estimated_height);
     if (!std::isfinite(h) || h <= 0) return false;
     if (r.layout_meta.block_id != r.id) return false;
-    if (!seen.insert(r.id).second) return false;
+    ids.push_back(r.id);
   }
-  return true;
+  // No id twice (ids usually come in ascending order: then no sort is needed).
+  if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
+  return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
 }
 
 }  // namespace
@@ -81,11 +83,14 @@ StorageResult<std::vector<BlockIndexRecord>> read_block_rows(Connection& conn, c
   return records;
 }
 
+// The attribute rows drive the join (CROSS JOIN fixes the loop order): a
+// document has few of them, and starting from its 100,000 blocks would probe
+// block_attrs once per block.
 StorageResult<std::vector<std::pair<std::uint64_t, StoredBlockAttrs>>> read_block_attrs(Connection& conn,
                                                                                         const StorageKey& doc) {
   BRELO_TRY(auto stmt, db(conn.prepare_cached(
-                           "SELECT a.block_id, a.attrs_json FROM block_attrs a INNER JOIN blocks b ON b.document_id = "
-                           "a.document_id AND b.id = a.block_id WHERE b.document_id = ? AND b.deleted_at IS NULL")));
+                           "SELECT a.block_id, a.attrs_json FROM block_attrs a CROSS JOIN blocks b ON b.document_id = "
+                           "a.document_id AND b.id = a.block_id WHERE a.document_id = ? AND b.deleted_at IS NULL")));
   BRELO_TRY_VOID(db(stmt->bind(1, doc)));
   std::vector<std::pair<std::uint64_t, StoredBlockAttrs>> out;
   for (;;) {

@@ -2,6 +2,7 @@
 #include "brelo/tovrel_adapter/journal.h"
 
 #include "brelo/tovrel_adapter/content_store.h"
+#include "brelo/tovrel_adapter/operation_cancel.h"
 #include "brelo/tovrel_adapter/save_cache.h"
 #include "platform/base/format.h"
 #include "platform/sqlite/transaction.h"
@@ -79,6 +80,7 @@ StorageResult<JournalAppendOutcome> ContentStore::append_journal(std::uint64_t d
     BRELO_TRY(auto id, db_backend(insert_journal_row(*conn, doc, t, text, now)));
     out.last_journal_id = std::max(out.last_journal_id.value_or(id), id);
   }
+  BRELO_TRY_VOID(check_not_cancelled());  // a cancelled write rolls back
   BRELO_TRY_VOID(db_backend(tx.commit()));
   return out;
 }

@@ -4,39 +4,24 @@
 #include <unordered_map>
 
 #include "brelo/tovrel_adapter/block_rows.h"
-#include "platform/base/format.h"
-#include "tovrel/core/block_payload_json.h"
-#include "tovrel/core/rich_block_kind_json.h"
+#include "tovrel/core/block_payload_row.h"
 
 namespace brelo::tovrel_adapter {
 
 using platform::sqlite::Connection;
 using platform::sqlite::StepResult;
-using tovrel::core::BlockPayload;
-using tovrel::core::EnvelopeDomain;
-
-namespace {
-bool opaque_outside_domain(const BlockPayload& p) {
-  if (!p.is(BlockPayload::Variant::Opaque)) return false;
-  return std::get<tovrel::core::OpaqueBody>(p.value).envelope.domain != EnvelopeDomain::BlockPayload;
-}
-}  // namespace
 
 StorageStatus store_block_payload(Connection& conn, const StorageKey& document, std::int64_t now,
                                   const BlockPayloadRecord& record) {
-  if (opaque_outside_domain(record.payload)) {
-    return std::unexpected(StorageError::corrupt(
-        fmt::format("block {}: opaque block payload envelope must use BlockPayload domain", record.block_id)));
-  }
-  std::string kind_json = tovrel::core::rich_block_kind_to_json(record.kind);
-  std::string payload_json = tovrel::core::block_payload_to_json(record.payload);
-  std::string plain = record.payload.plain_text();
+  auto values = tovrel::core::block_payload_row_values(record);
+  if (!values) return std::unexpected(StorageError::corrupt(std::move(values.error())));
+  const auto& row = *values;
   const auto block = block_key(record.block_id);
   {
     BRELO_TRY(auto stmt, db(conn.prepare_cached(
                              "UPDATE blocks SET kind_tag = ?, content_version = ?, updated_at = ? WHERE id = ? AND "
                              "document_id = ? AND deleted_at IS NULL")));
-    BRELO_TRY_VOID(db(stmt->bind_all(tovrel::core::rich_block_kind_u16_tag(record.kind), record.content_version, now,
+    BRELO_TRY_VOID(db(stmt->bind_all(row.kind_tag, record.content_version, now,
                                      block, document)));
     BRELO_TRY(auto n, db(stmt->execute()));
     (void)n;
@@ -48,8 +33,8 @@ StorageStatus store_block_payload(Connection& conn, const StorageKey& document, 
                            "payload_json = excluded.payload_json, plain_text = excluded.plain_text, "
                            "content_version = excluded.content_version, byte_len = excluded.byte_len, "
                            "updated_at = excluded.updated_at")));
-  BRELO_TRY_VOID(db(stmt->bind_all(block, document, kind_json, payload_json, plain, record.content_version,
-                                   static_cast<std::int64_t>(payload_json.size()), now)));
+  BRELO_TRY_VOID(db(stmt->bind_all(block, document, row.kind_json, row.payload_json, row.plain_text,
+                                   record.content_version, static_cast<std::int64_t>(row.byte_len), now)));
   BRELO_TRY(auto n, db(stmt->execute()));
   (void)n;
   return {};
@@ -98,24 +83,14 @@ StorageResult<PayloadLoad> read_block_payloads(Connection& conn, std::uint64_t d
     for (;;) {
       BRELO_TRY(auto step, db(stmt->step()));
       if (step == StepResult::Done) break;
-      BlockPayloadRecord rec;
-      BRELO_TRY(rec.block_id, read_block_key(*stmt, 0, "payload block id"));
+      BRELO_TRY(const std::uint64_t block_id, read_block_key(*stmt, 0, "payload block id"));
       BRELO_TRY(std::string_view kind_text, db(stmt->get_text(1)));
-      platform::json::Reader kr(kind_text);
-      if (auto k = tovrel::core::parse_block_kind_json(kr, rec.kind); !k) {
-        return std::unexpected(storage_error_with_context("block kind", k.error()));
-      }
       BRELO_TRY(std::string_view payload_text, db(stmt->get_text(2)));
-      auto payload = tovrel::core::parse_block_payload_json(payload_text);
-      if (!payload) return std::unexpected(storage_error_with_context("block payload", payload.error()));
-      if (opaque_outside_domain(*payload)) {
-        return std::unexpected(StorageError::corrupt(
-            fmt::format("block {}: opaque block payload envelope must use BlockPayload domain", rec.block_id)));
-      }
-      rec.payload = std::move(*payload);
       BRELO_TRY(auto cv, db(stmt->get_int64(3)));
-      rec.content_version = static_cast<std::uint64_t>(cv);
-      found.insert_or_assign(rec.block_id, std::move(rec));
+      auto rec = tovrel::core::decode_block_payload_row(block_id, static_cast<std::uint64_t>(cv), kind_text,
+                                                        payload_text);
+      if (!rec) return std::unexpected(StorageError::corrupt(std::move(rec.error())));
+      found.insert_or_assign(block_id, std::move(*rec));
     }
   }
   for (auto id : block_ids) {

@@ -13,6 +13,7 @@
 #include "tovrel/core/block_attrs.h"
 #include "tovrel/core/block_records.h"
 #include "tovrel/core/edit_transaction.h"
+#include "tovrel/core/repository_records.h"
 #include "tovrel/core/versioned_envelope.h"
 
 namespace brelo::tovrel_adapter {
@@ -31,17 +32,8 @@ struct DocumentLoadRequest {
   std::uint64_t page_policy_version = 0;
 };
 
-struct StoredDocumentMetadata {
-  std::uint64_t document_id = 0;
-  std::string title;
-  std::optional<std::string> icon_json;
-  std::optional<std::string> cover_json;
-  std::uint64_t structure_version = 0;
-  std::uint64_t content_version = 0;
-  std::uint64_t layout_version = 0;
-  std::uint64_t schema_version = 0;
-  friend bool operator==(const StoredDocumentMetadata&, const StoredDocumentMetadata&) = default;
-};
+// A document's metadata row; the repository snapshot carries the same record.
+using StoredDocumentMetadata = tovrel::core::RepositoryDocumentMetadata;
 
 struct LoadedDocument {
   StoredDocumentMetadata metadata;

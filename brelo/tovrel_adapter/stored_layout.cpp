@@ -15,67 +15,82 @@ using platform::sqlite::StepResult;
 
 namespace {
 struct LayoutRow {
-  std::optional<double> measured;
-  std::string key;
+  bool present = false;
   double estimated = 0;
+  std::optional<double> measured;
   std::uint64_t content_version = 0;
   std::int64_t updated_at = 0;
 };
-
-std::string layout_query(std::size_t n) {
-  std::string q =
-      "SELECT block_id, layout_key_hash, estimated_height, measured_height, content_version, updated_at FROM "
-      "block_layout WHERE document_id = ? AND block_id IN (";
-  for (std::size_t i = 0; i < n; ++i) q += i ? ", ?" : "?";
-  return q + ") ORDER BY updated_at DESC";
-}
+// What the stored rows say about one record: the row of its own layout key,
+// and the newest row of any key.
+struct LayoutFinding {
+  LayoutRow match;
+  LayoutRow newest;
+};
 }  // namespace
 
+// One pass over the document's layout rows (in block-id order) instead of
+// one IN query per run of blocks; rows of blocks that are not in `records`
+// (deleted ones) are skipped. No row allocates: key texts are compared in
+// place against the rendered key of the record's layout version.
 StorageResult<std::size_t> apply_stored_block_layout(Connection& conn, const StorageKey& document, const LayoutKey& key,
                                                      std::vector<BlockIndexRecord>& records) {
   if (records.empty()) return std::size_t{0};
-  std::unordered_map<std::uint64_t, std::vector<LayoutRow>> rows;
-  for (std::size_t start = 0; start < records.size(); start += 500) {
-    const std::size_t n = std::min<std::size_t>(500, records.size() - start);
-    BRELO_TRY(auto stmt, db(conn.prepare_cached(layout_query(n))));
-    BRELO_TRY_VOID(db(stmt->bind(1, document)));
-    for (std::size_t i = 0; i < n; ++i) {
-      BRELO_TRY_VOID(db(stmt->bind(static_cast<int>(i + 2), block_key(records[start + i].id))));
+  // The records by id, to walk alongside the rows, which come in block-id
+  // order (big-endian keys sort as their ids).
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> by_id(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) by_id[i] = {records[i].id, static_cast<std::uint32_t>(i)};
+  if (!std::is_sorted(by_id.begin(), by_id.end())) std::sort(by_id.begin(), by_id.end());
+  std::size_t cursor = 0;
+  std::vector<LayoutFinding> found(records.size());
+  // The rendered key of each layout version met (documents use one or two).
+  std::unordered_map<std::uint64_t, std::string> rendered;
+  auto key_text = [&](std::uint64_t layout_version) -> const std::string& {
+    auto it = rendered.find(layout_version);
+    if (it == rendered.end()) {
+      it = rendered.emplace(layout_version, render_layout_key(effective_layout_key(key, layout_version))).first;
     }
-    for (;;) {
-      BRELO_TRY(auto step, db(stmt->step()));
-      if (step == StepResult::Done) break;
-      BRELO_TRY(std::uint64_t rid, read_block_key(*stmt, 0, "layout block id"));
-      LayoutRow row;
-      BRELO_TRY(auto k, db(stmt->get_text(1)));
-      row.key = std::string(k);
-      BRELO_TRY(row.estimated, db(stmt->get_double(2)));
-      BRELO_TRY(row.measured, db(stmt->get_optional_double(3)));
-      BRELO_TRY(auto cv, db(stmt->get_int64(4)));
-      if (cv < 0) return std::unexpected(StorageError::corrupt(fmt::format("layout content_version is negative: {}", cv)));
-      row.content_version = static_cast<std::uint64_t>(cv);
-      BRELO_TRY(row.updated_at, db(stmt->get_int64(5)));
-      rows[rid].push_back(std::move(row));
-    }
+    return it->second;
+  };
+
+  BRELO_TRY(auto stmt, db(conn.prepare_cached(
+                           "SELECT block_id, layout_key_hash, estimated_height, measured_height, content_version, "
+                           "updated_at FROM block_layout WHERE document_id = ? ORDER BY block_id")));
+  BRELO_TRY_VOID(db(stmt->bind(1, document)));
+  for (;;) {
+    BRELO_TRY(auto step, db(stmt->step()));
+    if (step == StepResult::Done) break;
+    BRELO_TRY(std::uint64_t rid, read_block_key(*stmt, 0, "layout block id"));
+    while (cursor < by_id.size() && by_id[cursor].first < rid) ++cursor;
+    if (cursor == by_id.size() || by_id[cursor].first != rid) continue;
+    const std::uint32_t at = by_id[cursor].second;
+    LayoutRow row;
+    row.present = true;
+    BRELO_TRY(row.estimated, db(stmt->get_double(2)));
+    BRELO_TRY(row.measured, db(stmt->get_optional_double(3)));
+    BRELO_TRY(auto cv, db(stmt->get_int64(4)));
+    if (cv < 0) return std::unexpected(StorageError::corrupt(fmt::format("layout content_version is negative: {}", cv)));
+    row.content_version = static_cast<std::uint64_t>(cv);
+    BRELO_TRY(row.updated_at, db(stmt->get_int64(5)));
+    BRELO_TRY(std::string_view text, db(stmt->get_text(1)));
+    auto& f = found[at];
+    if (text == key_text(records[at].layout_meta.layout_version)) f.match = row;
+    if (!f.newest.present || row.updated_at > f.newest.updated_at) f.newest = row;
   }
+
   std::size_t hits = 0;
-  for (auto& r : records) {
-    auto it = rows.find(r.id);
-    if (it == rows.end()) continue;
-    auto& list = it->second;
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.updated_at > b.updated_at; });
-    const std::string text = render_layout_key(effective_layout_key(key, r.layout_meta.layout_version));
-    auto match = std::find_if(list.begin(), list.end(), [&](const auto& row) { return row.key == text; });
-    auto& m = r.layout_meta;
-    if (match != list.end()) {
-      m.estimated_height = match->estimated;
-      m.measured_height = match->measured;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const auto& f = found[i];
+    if (!f.newest.present) continue;
+    auto& m = records[i].layout_meta;
+    if (f.match.present) {
+      m.estimated_height = f.match.estimated;
+      m.measured_height = f.match.measured;
       m.width_bucket = key.w;
-      m.layout_version = match->content_version;
-      m.dirty = !match->measured.has_value();
+      m.layout_version = f.match.content_version;
+      m.dirty = !f.match.measured.has_value();
     } else {
-      const auto& newest = list.front();
-      m.estimated_height = newest.measured.value_or(newest.estimated);
+      m.estimated_height = f.newest.measured.value_or(f.newest.estimated);
       m.measured_height.reset();
       m.width_bucket = key.w;
       m.dirty = true;

@@ -3,6 +3,7 @@
 
 #include "brelo/tovrel_adapter/block_rows.h"
 #include "brelo/tovrel_adapter/content_store.h"
+#include "brelo/tovrel_adapter/operation_cancel.h"
 #include "brelo/tovrel_adapter/index_services.h"
 #include "brelo/tovrel_adapter/journal.h"
 #include "brelo/tovrel_adapter/payload_store.h"
@@ -162,21 +163,22 @@ StorageResult<DocumentSaveOutcome> ContentStore::write_document_structure(Docume
   std::uint64_t max_layout = 0;
   if (!request.records.empty()) {
     if (incremental) {
-      // One pass over the records: which rows differ, whether any block moved,
-      // and the greatest layout version.
+      // One pass over the records: which rows differ, whether any block
+      // moved, and the greatest layout version among the changed ones (the
+      // unchanged ones were folded into the document's layout_version by the
+      // save that cached them, and it only grows).
       records_changed = false;
       same_ids = previous->records.size() == request.records.size();
       const std::size_t common = std::min(previous->records.size(), request.records.size());
-      for (std::size_t i = 0; i < request.records.size(); ++i) {
-        const auto& r = request.records[i];
-        max_layout = max_of(max_layout, r.layout_meta.layout_version);
-        if (i < common) {
-          const auto& old = previous->records[i];
-          if (old.id != r.id) same_ids = false;
-          if (old == r) continue;
-        }
+      const BlockIndexRecord* olds = previous->records.data();
+      const BlockIndexRecord* news = request.records.data();
+      for (std::size_t i = 0; i < common; ++i) {
+        if (olds[i] == news[i]) [[likely]] continue;
+        if (olds[i].id != news[i].id) same_ids = false;
         changed_positions.push_back(i);
       }
+      for (std::size_t i = common; i < request.records.size(); ++i) changed_positions.push_back(i);
+      for (std::size_t i : changed_positions) max_layout = max_of(max_layout, news[i].layout_meta.layout_version);
       if (!same_ids) {
         std::unordered_set<std::uint64_t> live;
         live.reserve(request.records.size());
@@ -371,6 +373,7 @@ StorageResult<DocumentSaveOutcome> ContentStore::write_document_structure(Docume
       }
     }
   }
+  BRELO_TRY_VOID(check_not_cancelled());  // a cancelled write rolls back
   BRELO_TRY_VOID(db(tx.commit()));
 
   // Remember what the rows now hold. A payload write also set its block's

@@ -5,6 +5,7 @@
 #include <map>
 #include <system_error>
 
+#include "brelo/tovrel_adapter/operation_cancel.h"
 #include "brelo/tovrel_adapter/save_cache.h"
 
 namespace brelo::tovrel_adapter {
@@ -12,21 +13,33 @@ namespace brelo::tovrel_adapter {
 WriterMutex::WriterMutex() : save_cache_(std::make_unique<SaveCache>()) {}
 WriterMutex::~WriterMutex() = default;
 
-bool WriterMutex::lock_until(std::chrono::steady_clock::time_point deadline) {
+WriterMutex::LockResult WriterMutex::lock_until(std::chrono::steady_clock::time_point deadline,
+                                                const std::stop_token& stop) {
   std::unique_lock lock(m_);
   const std::uint64_t ticket = next_ticket_++;
   queue_.push_back(ticket);
+  auto leave_queue = [&] {
+    queue_.erase(std::find(queue_.begin(), queue_.end(), ticket));
+    cv_.notify_all();  // the next in line may now be first
+  };
   for (;;) {
     if (!held_ && queue_.front() == ticket) {
       queue_.pop_front();
       held_ = true;
-      return true;
+      return LockResult::Acquired;
     }
-    if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && std::chrono::steady_clock::now() >= deadline) {
+    if (stop.stop_requested()) {
+      leave_queue();
+      return LockResult::Cancelled;
+    }
+    // The stop-token overload wakes this wait when the operation is cancelled.
+    const bool woken = cv_.wait_until(lock, stop, deadline, [&] {
+      return (!held_ && queue_.front() == ticket);
+    });
+    if (!woken && !stop.stop_requested() && std::chrono::steady_clock::now() >= deadline) {
       if (!held_ && queue_.front() == ticket) continue;  // became ours at the last moment
-      queue_.erase(std::find(queue_.begin(), queue_.end(), ticket));
-      cv_.notify_all();  // the next in line may now be first
-      return false;
+      leave_queue();
+      return LockResult::TimedOut;
     }
   }
 }
@@ -60,8 +73,12 @@ StorageResult<WriterGuard> acquire_writer_lock(const WriterLock& lock) {
   const auto max_wait = duration_cast<nanoseconds>(hours(24 * 365 * 30));
   const auto wait = lock.timeout > max_wait || lock.timeout < nanoseconds(0) ? max_wait : lock.timeout;
   const auto deadline = now + duration_cast<steady_clock::duration>(wait);
-  if (!lock.mutex->lock_until(deadline)) return std::unexpected(StorageError::busy(lock.timeout));
-  return WriterGuard(lock.mutex);
+  switch (lock.mutex->lock_until(deadline, current_operation_token())) {
+    case WriterMutex::LockResult::Acquired: return WriterGuard(lock.mutex);
+    case WriterMutex::LockResult::Cancelled: return std::unexpected(operation_cancelled_error());
+    case WriterMutex::LockResult::TimedOut: break;
+  }
+  return std::unexpected(StorageError::busy(lock.timeout));
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 #include "brelo/tovrel_adapter/storage_error.h"
 
@@ -30,16 +31,17 @@ class WriterMutex {
  public:
   WriterMutex();
   ~WriterMutex();
-  // Waits until the lock is free and this caller is first in line, or until
-  // `deadline`. True when acquired.
-  bool lock_until(std::chrono::steady_clock::time_point deadline);
+  enum class LockResult : std::uint8_t { Acquired, TimedOut, Cancelled };
+  // Waits until the lock is free and this caller is first in line, until
+  // `deadline`, or until `stop` is requested.
+  LockResult lock_until(std::chrono::steady_clock::time_point deadline, const std::stop_token& stop = {});
   void unlock();
   // Only for the holder of the lock.
   SaveCache& save_cache() { return *save_cache_; }
 
  private:
   std::mutex m_;
-  std::condition_variable cv_;
+  std::condition_variable_any cv_;
   bool held_ = false;
   std::uint64_t next_ticket_ = 0;
   std::deque<std::uint64_t> queue_;
@@ -68,7 +70,9 @@ struct WriterLock {
   std::chrono::nanoseconds timeout{std::chrono::seconds(5)};
 };
 
-// acquire_writer_lock: the guard, or Busy(timeout) when the deadline passes.
+// acquire_writer_lock: the guard, or Busy(timeout) when the deadline passes,
+// or the cancelled error when the current port operation is cancelled while
+// it waits (operation_cancel.h).
 // A timeout too large for the clock waits at most 30 years.
 StorageResult<WriterGuard> acquire_writer_lock(const WriterLock& lock);
 

@@ -51,9 +51,11 @@
 // `co_await load(Request{id})`, where Job/Request are structs without
 // constructors, destroy the temporary twice (a dropped reply sender, a double
 // free). Name it first: `Job job{...}; co_await tx.send(std::move(job));`.
-// Types with constructors (std::string, std::pair, lambdas) are not affected,
-// nor is `co_return Job{...}`. The test CoAwaitAggregateTemporary in
-// task_test.cpp shows the safe forms.
+// Capturing lambdas passed inside the co_await expression are hit too (heap
+// corruption was seen), and so can be any by-value argument built there:
+// create the task in its own statement, then await it. `co_return Job{...}`
+// is fine. The test CoAwaitAggregateTemporary in task_test.cpp shows the safe
+// forms.
 #pragma once
 
 #include <atomic>
