@@ -45,9 +45,41 @@ tovrel::core::EditTransaction tx(DocumentRuntime& rt, std::vector<EditOperation>
   return transaction_from_operations(id, kind, id, std::move(f), std::move(inv));
 }
 
-// A typed character in the 2 KB paragraph, as one transaction (typing merges
-// into one undo entry per run).
-void BM_TypedCharacterTransaction(benchmark::State& state) {
+// A typed character in the 2 KB paragraph the way the editor types it: one
+// byte into the live text, then the commit that journals it (no transaction
+// is applied, nothing is rebuilt). The paragraph is reset to 2 KB every 4096
+// characters, outside the timing.
+void BM_TypedCharacter(benchmark::State& state) {
+  DocumentRuntime rt = document(static_cast<std::uint64_t>(state.range(0)));
+  const auto surface = tovrel::core::SurfaceId::block(1);
+  const TextModel fresh = rt.text_models.at(1);
+  std::uint64_t offset = 1024;
+  for (auto _ : state) {
+    auto& model = rt.text_models.at(1);
+    auto inserted = live_text_insert_byte(model, offset, 'x');
+    benchmark::DoNotOptimize(inserted);
+    const auto id = rt.take_transaction_id();
+    tovrel::core::EditTransaction t;
+    t.id = id;
+    t.timestamp = id;
+    t.affected_blocks = {1};
+    rt.commit_typed_character(std::move(t), surface, offset);
+    ++offset;
+    if (rt.journal_outbox.size() >= 4096) {
+      state.PauseTiming();
+      rt.journal_outbox.clear();
+      rt.text_models.at(1) = fresh;
+      offset = 1024;
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_TypedCharacter)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The same character as a general transaction through apply_transaction
+// (staging, validation, content commit, undo merge, journal): what typing
+// would cost without its own path.
+void BM_TypedCharacterAsTransaction(benchmark::State& state) {
   DocumentRuntime rt = document(static_cast<std::uint64_t>(state.range(0)));
   std::uint64_t offset = 1024;
   for (auto _ : state) {
@@ -58,7 +90,7 @@ void BM_TypedCharacterTransaction(benchmark::State& state) {
     if (rt.journal_outbox.size() > 4096) rt.journal_outbox.clear();
   }
 }
-BENCHMARK(BM_TypedCharacterTransaction)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypedCharacterAsTransaction)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // A content-only edit of a short paragraph.
 void BM_ContentOnlyTransaction(benchmark::State& state) {

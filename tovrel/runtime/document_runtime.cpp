@@ -202,20 +202,30 @@ std::optional<RichBlockKind> DocumentRuntime::block_kind(BlockId id) const {
 }
 
 std::optional<std::string> DocumentRuntime::first_heading_title() const {
-  for (std::size_t i = 0; i < structure_index.len(); ++i) {
-    const ResidentPayload* r = resident(structure_index.ids[i]);
-    if (r == nullptr) {
-      // A level-1 heading whose payload is out of memory may be the title: the
-      // answer is unknown, so a later heading must not take its place.
-      if (structure_index.kind_tags[i] == kHeading1Tag) return std::nullopt;
-      continue;
-    }
-    if (!r->kind.is(V::Heading) || r->kind.level() != 1) continue;
-    const std::string text = r->payload.plain_text();
+  // The title is the first level-1 heading with text, in document order. Only
+  // resident payloads have text, so the candidates are the resident blocks
+  // (few) rather than the whole structure.
+  std::optional<std::size_t> best;
+  std::string best_text;
+  for (const auto& [id, handle] : residency.resident) {
+    if (!handle || !handle->kind.is(V::Heading) || handle->kind.level() != 1) continue;
+    const auto p = structure_index.position_of(id);
+    if (!p || (best && *best < *p)) continue;
+    const std::string text = handle->payload.plain_text();
     const std::string_view trimmed = platform::base::trim_white_space(text);
-    if (!trimmed.empty()) return std::string(trimmed);
+    if (trimmed.empty()) continue;
+    best = *p;
+    best_text = std::string(trimmed);
   }
-  return std::nullopt;
+  // A level-1 heading before it whose payload is out of memory may be the
+  // title: the answer is unknown, so a later heading must not take its place.
+  const std::size_t end = best ? *best : structure_index.len();
+  const auto& tags = structure_index.kind_tags;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (tags[i] == kHeading1Tag && resident(structure_index.ids[i]) == nullptr) return std::nullopt;
+  }
+  if (!best) return std::nullopt;
+  return best_text;
 }
 
 void DocumentRuntime::refresh_title() {

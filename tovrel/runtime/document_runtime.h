@@ -28,11 +28,14 @@
 
 #include "tovrel/core/asset_edit_operation.h"
 #include "tovrel/core/block_attrs.h"
+#include "tovrel/core/clipboard_selection.h"
+#include "tovrel/core/page_chrome.h"
 #include "tovrel/core/collection_edit_operation.h"
 #include "tovrel/core/comment_edit_operation.h"
 #include "tovrel/core/edit_transaction.h"
 #include "tovrel/runtime/layout_errors.h"
 #include "tovrel/runtime/list_projection.h"
+#include "tovrel/runtime/live_text.h"
 #include "tovrel/runtime/page_layout.h"
 #include "tovrel/runtime/payload_install.h"
 #include "tovrel/runtime/projection_window.h"
@@ -41,11 +44,14 @@
 #include "tovrel/runtime/structure_index.h"
 #include "tovrel/runtime/table_projection_cache.h"
 #include "tovrel/runtime/table_runtime.h"
+#include "tovrel/runtime/block_edits.h"
 #include "tovrel/runtime/transaction_types.h"
 #include "tovrel/runtime/undo_history.h"
 #include "tovrel/runtime/visible_index.h"
 
 namespace tovrel::runtime {
+
+struct InMemoryDocument;
 
 // Where a y falls (block, page and how certain the answer is).
 struct ViewportLocation {
@@ -143,6 +149,8 @@ class DocumentRuntime {
   std::unordered_map<BlockId, std::set<std::uint64_t>> block_assets;
   std::unordered_map<BlockId, float> table_values;
   std::unordered_set<BlockId> folded_blocks;
+  // The page icon and cover (the page title is `title`).
+  core::PageChrome page_chrome;
 
   // ---- 4. payloads ----
   PayloadResidency residency;
@@ -200,6 +208,10 @@ class DocumentRuntime {
       std::uint64_t document_id, std::vector<core::BlockIndexRecord> records,
       std::vector<core::BlockPayloadRecord> payload_window, std::uint64_t version, double viewport_height,
       std::uint64_t window_limit, const PagePolicy& policy);
+  // A document held whole in memory (document_from_document.cpp): every payload
+  // resident, a 720 px viewport, the stored-document page policy; its page
+  // title stands unless the first level-1 heading names another.
+  static std::expected<DocumentRuntime, std::string> from_document(const InMemoryDocument& document);
 
   // Raises the id floors to what the content store reports, so ids of this
   // document never repeat across sessions (the store deduplicates on them).
@@ -301,9 +313,17 @@ class DocumentRuntime {
       std::vector<core::EditOperation> inverse_ops, std::vector<core::TransactionPrecondition> preconditions,
       std::optional<core::DocumentSelection> before_selection, std::optional<core::DocumentSelection> after_selection,
       std::vector<BlockId> before_selected_blocks, std::vector<BlockId> after_selected_blocks);
+  // The typing path's commits (live_text.cpp): the live text already holds the
+  // edit; these journal it and mark the block's layout stale, nothing else.
+  void commit_pre_applied_text(const PreAppliedTextEdit& edit);
+  void commit_typed_character(core::EditTransaction transaction, const core::SurfaceId& surface,
+                              std::uint64_t offset);
 
   // ---- undo and redo (undo_record.cpp, undo_steps.cpp) ----
   std::expected<TextUndoSnapshot, std::string> capture_text_undo_snapshot(BlockId id) const;
+  // The same state with the scroll position as an anchor at the block the
+  // viewport top falls in (text_snapshot.cpp).
+  std::expected<TextUndoSnapshot, std::string> capture_text_snapshot(BlockId id) const;
   std::expected<void, std::string> record_text_undo_snapshot(BlockId id);
   void trim_undo_history();
   std::uint64_t text_history_bytes() const;
@@ -315,6 +335,64 @@ class DocumentRuntime {
   void mark_undo_snapshot_stored(std::uint64_t snapshot_id, std::uint64_t block_count, UndoBlobRef ref);
   void hydrate_undo_snapshot(std::uint64_t snapshot_id, std::uint64_t block_count, core::EditTransaction transaction);
   std::expected<void, std::string> install_loaded_undo_blob(std::uint64_t snapshot_id, core::EditTransaction transaction);
+
+  // ---- block edits and paste (block_edits.cpp, block_moves.cpp, block_replace.cpp,
+  // media_blocks.cpp, selection_replace.cpp, paste_markdown.cpp, paste_clipboard.cpp,
+  // paste_table.cpp, command_state.cpp) ----
+  std::uint64_t subtree_end(std::uint64_t position) const;
+  std::expected<core::BlockIndexRecord, std::string> block_index_record(BlockId id) const;
+  std::optional<core::DocumentSelection> capture_selection_before() const;
+  std::vector<BlockId> sorted_selected_blocks() const;
+  std::vector<BlockId> child_ids(std::optional<BlockId> parent) const;
+  core::RichBlockKind kind_at_position(std::uint64_t position) const;
+  // A fresh id above every id of the structure and the resident payloads.
+  BlockId new_block_id();
+  // Focuses the block's own text with a collapsed caret at `offset` (clamped).
+  std::expected<void, std::string> place_edit_caret(BlockId id, std::uint64_t offset);
+  PasteOutcome set_block_content_local(BlockId id, core::TransactionKind kind, core::TransactionOrigin origin,
+                                       core::RichBlockKind new_kind, core::BlockPayload new_payload);
+  PasteOutcome commit_block_payload_local(PayloadCommitRequest request);
+  PasteOutcome insert_blocks_local(BlockInsertionRequest request);
+  std::expected<BlockId, std::string> insert_paragraph_after(BlockId anchor);
+  std::expected<bool, std::string> remove_block_and_refocus(BlockId id);
+  std::expected<void, std::string> reset_sole_block(BlockId id);
+  std::expected<bool, std::string> delete_block_local(BlockId id, BlockId focus_target, std::uint64_t offset);
+  std::expected<bool, std::string> move_block_to_parent(BlockId id, std::optional<BlockId> parent, std::uint64_t index);
+  std::expected<bool, std::string> move_block_before(BlockId id, std::optional<BlockId> before);
+  bool can_indent_focused() const;
+  bool can_outdent_focused() const;
+  std::expected<void, std::string> replace_block_in_place(BlockId id, core::RichBlockKind kind,
+                                                          core::BlockPayload payload, bool bump_versions);
+  std::expected<std::pair<BlockId, BlockId>, std::string> insert_media_block(
+      core::RichBlockKind kind, core::BlockPayload payload, std::optional<core::AssetSnapshot> asset,
+      std::optional<BlockId> anchor, core::TransactionKind transaction_kind);
+  std::expected<bool, std::string> set_video_source(BlockId id, std::string source, std::string title,
+                                                    std::optional<std::string> media_type,
+                                                    std::optional<core::AssetSnapshot> asset);
+  std::expected<SelectionReplacementPlan, std::string> build_selection_replacement(
+      const core::DocumentSelection& selection) const;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> focused_selection_range() const;
+  std::pair<std::uint64_t, std::uint64_t> focused_caret_for_paste(BlockId id, std::string_view text) const;
+  PasteOutcome paste_markdown(const MarkdownPasteDocument& document, core::TransactionKind kind,
+                              core::TransactionOrigin origin);
+  PasteOutcome paste_table_into_cells(const TableClipboard& clipboard);
+  PasteOutcome paste_clipboard_selection(const core::ClipboardSelection& selection);
+  PasteOutcome paste_inline_spans(const std::vector<core::InlineSpan>& spans);
+  PasteOutcome replace_focused_range_with_rich_text_spans(const std::vector<core::InlineSpan>& spans);
+  PasteOutcome commit_surface_rich_text(const core::SurfaceId& surface, std::vector<core::InlineSpan> old_spans,
+                                        std::vector<core::InlineSpan> new_spans, core::TransactionKind kind,
+                                        core::TransactionOrigin origin, bool place_caret, std::uint64_t caret);
+  bool has_block(BlockId id) const;
+  bool is_heading_block(BlockId id) const;
+  bool focused_range_has_kind(BlockId id, std::uint64_t start, std::uint64_t end, const core::RichBlockKind& kind) const;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> table_dimensions(BlockId id) const;
+  bool table_range_valid(BlockId id, std::uint64_t start_row, std::uint64_t start_col, std::uint64_t end_row,
+                         std::uint64_t end_col) const;
+  bool table_axis_index_valid(BlockId id, TableAxis axis, std::uint64_t index) const;
+  bool table_axis_insert_valid(BlockId id, TableAxis axis, std::uint64_t index) const;
+  std::optional<InlineAiPreview> ai_preview_state() const;
+  std::expected<std::vector<std::pair<BlockId, std::uint64_t>>, std::string> ai_target_versions(
+      const std::vector<BlockId>& targets) const;
 
  private:
   bool focus_is_current() const;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/base/unicode.h"
 #include "tovrel/runtime/demo_document.h"
 #include "tovrel/runtime/document_runtime.h"
 #include "tovrel/runtime/height_model.h"
@@ -107,6 +108,47 @@ TEST(DocumentRuntime, TitleDoesNotJumpWhenTheFirstHeadingIsEvicted) {
   DocumentRuntime cold = build({rec(1, RichBlockKind::heading(1)), rec(2, RichBlockKind::heading(1))},
                                {payload(2, RichBlockKind::heading(1), rich("Second"))});
   EXPECT_FALSE(cold.title);
+}
+
+// The title search visits only resident blocks and the heading tags before
+// them; it must answer what a walk over every block in order answers.
+TEST(DocumentRuntime, TitleMatchesAWalkOverEveryBlock) {
+  const RichBlockKind kinds[] = {RichBlockKind::paragraph(), RichBlockKind::heading(1), RichBlockKind::heading(2)};
+  const char* texts[] = {"", " \t", "A", " B "};
+  std::uint64_t seed = 7;
+  auto next = [&](std::uint64_t n) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (seed >> 33) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const std::uint64_t n = 1 + next(10);
+    std::vector<core::BlockIndexRecord> records;
+    std::vector<core::BlockPayloadRecord> window;
+    for (BlockId id = 1; id <= n; ++id) {
+      const auto& tag_kind = kinds[next(3)];
+      records.push_back(rec(id, tag_kind));
+      // Now and then the resident kind differs from the structure's tag.
+      const auto& kind = next(4) == 0 ? kinds[next(3)] : tag_kind;
+      if (next(3) != 0) window.push_back(payload(id, kind, rich(texts[next(4)])));
+    }
+    DocumentRuntime rt = build(records, window);
+    std::optional<std::string> expected;
+    for (std::size_t i = 0; i < rt.structure_index.len(); ++i) {
+      const ResidentPayload* r = rt.resident(rt.structure_index.ids[i]);
+      if (r == nullptr) {
+        if (rt.structure_index.kind_tags[i] == core::rich_block_kind_u16_tag(RichBlockKind::heading(1))) break;
+        continue;
+      }
+      if (!r->kind.is(RichBlockKind::Variant::Heading) || r->kind.level() != 1) continue;
+      const std::string text = r->payload.plain_text();
+      const auto trimmed = platform::base::trim_white_space(text);
+      if (!trimmed.empty()) {
+        expected = std::string(trimmed);
+        break;
+      }
+    }
+    EXPECT_EQ(rt.first_heading_title(), expected) << "round " << round;
+  }
 }
 
 TEST(DocumentRuntime, IdsNeverRepeatAcrossSessions) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,7 @@ struct NewBlock {
   core::RichBlockKind kind;
   core::BlockPayload payload;
   double estimated_height = 0.0;
+  std::optional<double> measured_height;  // absent until the block was laid out
   core::BlockAttrs attrs;
   std::vector<std::string> comments;
   std::uint64_t content_version = 1;

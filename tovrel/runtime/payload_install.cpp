@@ -1,5 +1,6 @@
 #include "tovrel/runtime/payload_install.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "platform/base/saturating.h"
@@ -83,11 +84,37 @@ core::BlockPayloadRecord normalize_payload_for_kind(core::BlockPayloadRecord rec
   return record;
 }
 
+TextModel rich_text_model(const std::vector<core::InlineSpan>& spans) {
+  TextModel m;
+  m.kind = TextModel::Kind::Rich;
+  for (const auto& span : spans) {
+    const std::uint64_t start = m.text.size();
+    m.text += span.text;
+    const std::uint64_t end = m.text.size();
+    if (start == end) continue;
+    for (const auto& mark : span.marks) {
+      const auto found = std::find(m.marks.begin(), m.marks.end(), mark);
+      const auto value = static_cast<std::uint64_t>(found - m.marks.begin());
+      if (found == m.marks.end()) m.marks.push_back(mark);
+      // A mark running on from the previous span extends its range.
+      auto open = std::find_if(m.ranges.begin(), m.ranges.end(),
+                               [&](const LiveTextRange& r) { return r.value == value && r.end == start; });
+      if (open != m.ranges.end()) {
+        open->end = end;
+      } else {
+        m.ranges.push_back({start, end, value});
+      }
+    }
+  }
+  return m;
+}
+
 void update_text_model(TextModels& models, const core::BlockPayloadRecord& record) {
   const auto& p = record.payload;
   std::string text;
   if (const auto* r = p.get_if<core::RichTextBody>()) {
-    text = core::rich_text_plain_text(r->spans);
+    models.insert_or_assign(record.block_id, rich_text_model(r->spans));
+    return;
   } else if (const auto* c = p.get_if<core::CodeBody>()) {
     text = c->text;
   } else if (const auto* h = p.get_if<core::HtmlBody>()) {
@@ -96,7 +123,9 @@ void update_text_model(TextModels& models, const core::BlockPayloadRecord& recor
     models.erase(record.block_id);
     return;
   }
-  models.insert_or_assign(record.block_id, TextModel{std::move(text), {}});
+  TextModel m;
+  m.text = std::move(text);
+  models.insert_or_assign(record.block_id, std::move(m));
 }
 
 namespace {

@@ -20,10 +20,24 @@
 
 namespace tovrel::runtime {
 
-// The plain text kept for a text-bearing resident block.
+// A range laid over a live text: marks (value: index into the model's mark
+// table), selections and similar. Edits of the text shift it.
+struct LiveTextRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint64_t value = 0;
+  friend bool operator==(const LiveTextRange&, const LiveTextRange&) = default;
+};
+
+// The live text kept for a text-bearing resident block: its UTF-8 bytes and
+// the ranges over them. A rich model keeps its inline marks as ranges; a plain
+// model (code, HTML source) has no marks.
 struct TextModel {
+  enum class Kind : std::uint8_t { Plain, Rich };
   std::string text;
-  std::vector<std::uint64_t> second;
+  std::vector<LiveTextRange> ranges;
+  Kind kind = Kind::Plain;
+  std::vector<core::InlineMark> marks;
 };
 using TextModels = std::unordered_map<BlockId, TextModel>;
 
@@ -32,6 +46,8 @@ core::CollectionPayload default_collection_payload(BlockId block_id, std::string
 core::BlockPayload coerce_payload_to_kind(const core::RichBlockKind& kind, core::BlockPayload payload);
 // The table rule, then the database rule (`DocumentRuntime::install_payload`).
 core::BlockPayloadRecord normalize_payload_for_kind(core::BlockPayloadRecord record);
+// The live text of rich spans: the text, one mark range per run of a mark.
+TextModel rich_text_model(const std::vector<core::InlineSpan>& spans);
 void update_text_model(TextModels& models, const core::BlockPayloadRecord& record);
 
 std::uint64_t estimated_table_bytes(const core::TablePayload& table);

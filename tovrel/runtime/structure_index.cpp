@@ -1,5 +1,7 @@
 #include "tovrel/runtime/structure_index.h"
 
+#include <optional>
+
 #include "platform/base/format.h"
 
 namespace tovrel::runtime {
@@ -9,34 +11,106 @@ std::string StructureIndexError::debug() const {
   return fmt::format("LayoutMetaBlockIdMismatch {{ record_id: {}, meta_block_id: {} }}", record_id, meta_block_id);
 }
 
-std::expected<StructureIndex, StructureIndexError> build_structure_index(std::uint64_t document_id,
-                                                                         std::vector<core::BlockIndexRecord> records,
-                                                                         std::uint64_t structure_version) {
+namespace {
+
+// The columns of `records`, without the position map.
+StructureIndex columns_of(const std::vector<core::BlockIndexRecord>& records) {
   StructureIndex idx;
   const std::size_t n = records.size();
-  idx.ids.reserve(n);
-  idx.parents.reserve(n);
-  idx.depths.reserve(n);
-  idx.kind_tags.reserve(n);
-  idx.flags.reserve(n);
-  idx.layout_metas.reserve(n);
-  idx.positions.reserve(n);
+  idx.ids.resize(n);
+  idx.parents.resize(n);
+  idx.depths.resize(n);
+  idx.kind_tags.resize(n);
+  idx.flags.resize(n);
+  idx.layout_metas.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    auto& r = records[i];
-    if (!idx.positions.emplace(r.id, i).second) {
-      return std::unexpected(StructureIndexError{StructureIndexError::Kind::DuplicateBlockId, r.id, 0});
-    }
-    if (r.layout_meta.block_id != r.id) {
-      return std::unexpected(
-          StructureIndexError{StructureIndexError::Kind::LayoutMetaBlockIdMismatch, r.id, r.layout_meta.block_id});
-    }
-    idx.ids.push_back(r.id);
-    idx.parents.push_back(r.parent_id);
-    idx.depths.push_back(r.depth);
-    idx.kind_tags.push_back(r.kind_tag);
-    idx.flags.push_back(r.flags);
-    idx.layout_metas.push_back(std::move(r.layout_meta));
+    const auto& r = records[i];
+    idx.ids[i] = r.id;
+    idx.parents[i] = r.parent_id;
+    idx.depths[i] = r.depth;
+    idx.kind_tags[i] = r.kind_tag;
+    idx.flags[i] = r.flags;
+    idx.layout_metas[i] = r.layout_meta;
   }
+  return idx;
+}
+
+}  // namespace
+
+std::expected<StructureIndex, StructureIndexError> build_structure_index(
+    std::uint64_t document_id, const std::vector<core::BlockIndexRecord>& records, std::uint64_t structure_version) {
+  StructureIndex idx = columns_of(records);
+  idx.positions.reserve(idx.ids.size());
+  for (std::size_t i = 0; i < idx.ids.size(); ++i) {
+    const BlockId id = idx.ids[i];
+    if (!idx.positions.emplace(id, i).second) {
+      return std::unexpected(StructureIndexError{StructureIndexError::Kind::DuplicateBlockId, id, 0});
+    }
+    if (idx.layout_metas[i].block_id != id) {
+      return std::unexpected(
+          StructureIndexError{StructureIndexError::Kind::LayoutMetaBlockIdMismatch, id, idx.layout_metas[i].block_id});
+    }
+  }
+  idx.document_id = document_id;
+  idx.structure_version = structure_version;
+  return idx;
+}
+
+void restore_positions(StructureIndex& index) {
+  index.positions.clear();
+  index.positions.reserve(index.ids.size());
+  for (std::size_t i = 0; i < index.ids.size(); ++i) index.positions.emplace(index.ids[i], i);
+}
+
+std::expected<StructureIndex, StructureIndexError> rebuild_structure_index(
+    StructureIndex& previous, std::uint64_t document_id, const std::vector<core::BlockIndexRecord>& records,
+    std::uint64_t structure_version) {
+  StructureIndex idx = columns_of(records);
+  const std::size_t n = records.size();
+  // The stretch that differs: the common head and tail keep their entries
+  // (the tail shifted by the change of length).
+  const std::size_t m = previous.len();
+  std::size_t head = 0;
+  while (head < n && head < m && idx.ids[head] == previous.ids[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < n - head && tail < m - head && idx.ids[n - 1 - tail] == previous.ids[m - 1 - tail]) ++tail;
+  auto positions = std::move(previous.positions);
+  previous.positions = {};
+  using Node = std::unordered_map<BlockId, std::size_t>::node_type;
+  std::vector<Node> spare;
+  spare.reserve(m - tail - head);
+  for (std::size_t i = head; i < m - tail; ++i) {
+    if (auto node = positions.extract(previous.ids[i])) spare.push_back(std::move(node));
+  }
+  std::optional<StructureIndexError> refused;
+  for (std::size_t i = head; i < n - tail && !refused; ++i) {
+    bool inserted = false;
+    if (!spare.empty()) {
+      Node node = std::move(spare.back());
+      spare.pop_back();
+      node.key() = idx.ids[i];
+      node.mapped() = i;
+      inserted = positions.insert(std::move(node)).inserted;
+    } else {
+      inserted = positions.emplace(idx.ids[i], i).second;
+    }
+    if (!inserted) refused = StructureIndexError{StructureIndexError::Kind::DuplicateBlockId, idx.ids[i], 0};
+  }
+  for (std::size_t i = 0; i < n && !refused; ++i) {
+    if (idx.layout_metas[i].block_id != idx.ids[i]) {
+      refused = StructureIndexError{StructureIndexError::Kind::LayoutMetaBlockIdMismatch, idx.ids[i],
+                                    idx.layout_metas[i].block_id};
+      break;
+    }
+  }
+  if (refused) {
+    restore_positions(previous);
+    return std::unexpected(*refused);
+  }
+  if (n != m) {
+    for (std::size_t i = n - tail; i < n; ++i) positions.find(idx.ids[i])->second = i;
+  }
+  idx.positions = std::move(positions);
   idx.document_id = document_id;
   idx.structure_version = structure_version;
   return idx;

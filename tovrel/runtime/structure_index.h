@@ -51,9 +51,22 @@ struct StructureIndex {
   std::vector<core::BlockIndexRecord> index_records() const;
 };
 
-std::expected<StructureIndex, StructureIndexError> build_structure_index(std::uint64_t document_id,
-                                                                         std::vector<core::BlockIndexRecord> records,
-                                                                         std::uint64_t structure_version);
+// The records are only read (their fields are plain values), so a caller may
+// still inspect them after a refusal.
+std::expected<StructureIndex, StructureIndexError> build_structure_index(
+    std::uint64_t document_id, const std::vector<core::BlockIndexRecord>& records, std::uint64_t structure_version);
+
+// The index of `records` when `previous` is the index they were edited from:
+// the id → position map is taken over from `previous` and only the entries of
+// the changed stretch (and the shifted tail) are rewritten. Refuses what
+// build_structure_index refuses (when records hold several faults, the one
+// named may differ); `previous` then keeps its map, otherwise it is left
+// without one (see restore_positions).
+std::expected<StructureIndex, StructureIndexError> rebuild_structure_index(
+    StructureIndex& previous, std::uint64_t document_id, const std::vector<core::BlockIndexRecord>& records,
+    std::uint64_t structure_version);
+// Refills the id → position map from the ids.
+void restore_positions(StructureIndex& index);
 
 // Heading level of a kind tag (2 → 1, 26..30 → 2..6), 0 for any other tag.
 inline std::uint8_t heading_level_of_tag(std::uint16_t tag) {

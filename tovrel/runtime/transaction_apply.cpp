@@ -96,6 +96,7 @@ std::expected<void, std::string> install_structure(DocumentRuntime& rt, Structur
   rt.structure_index = std::move(next);
   if (auto ok = rt.rebuild_derived_indexes(); !ok) {
     rt.structure_index = std::move(b.structure_index);
+    restore_positions(rt.structure_index);  // the new index took over the map
     rt.visible_index = std::move(b.visible_index);
     rt.list_projection = std::move(b.list_projection);
     rt.folded_blocks = std::move(b.folded_blocks);
@@ -324,12 +325,20 @@ std::expected<AppliedTransaction, TransactionError> DocumentRuntime::apply_trans
   if (s.structure_changed) {
     // Without a structural change the records are the installed, valid ones:
     // the walk only runs when the order, parents or depths may have moved.
-    if (auto ok = validate_structure(s.records()); !ok) {
-      return std::unexpected(TransactionError::invalid_structure(std::move(ok.error())));
+    // The index build finds duplicate ids itself, so the walk skips them; when
+    // either refuses, the full walk names the first fault in document order,
+    // exactly as checking before building would.
+    const auto& records = s.records();
+    auto links = validate_structure(records, false);
+    auto built = links ? rebuild_structure_index(structure_index, document_id, records,
+                                                 saturating_add<std::uint64_t>(structure_index.structure_version, 1))
+                       : std::unexpected(StructureIndexError{});
+    if (!links || !built) {
+      if (auto ok = validate_structure(records); !ok) {
+        return std::unexpected(TransactionError::invalid_structure(std::move(ok.error())));
+      }
+      return std::unexpected(TransactionError::invalid_structure(structure_index_error_text(built.error())));
     }
-    auto built = build_structure_index(document_id, std::move(s.records()),
-                                       saturating_add<std::uint64_t>(structure_index.structure_version, 1));
-    if (!built) return std::unexpected(TransactionError::invalid_structure(structure_index_error_text(built.error())));
     next = std::move(*built);
   }
   // 5. installation.

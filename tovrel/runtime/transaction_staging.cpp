@@ -92,12 +92,14 @@ StageResult stage_operation(const DocumentRuntime& rt, TransactionStaging& s, co
       op.value);
 }
 
-StageResult validate_structure(const std::vector<core::BlockIndexRecord>& records) {
+StageResult validate_structure(const std::vector<core::BlockIndexRecord>& records, bool check_duplicates) {
   std::unordered_set<BlockId> seen;
-  seen.reserve(records.size());
+  if (check_duplicates) seen.reserve(records.size());
   std::vector<std::pair<BlockId, std::uint16_t>> stack;
   for (const auto& r : records) {
-    if (!seen.insert(r.id).second) return std::unexpected(fmt::format("duplicate block id {}", r.id));
+    if (check_duplicates && !seen.insert(r.id).second) {
+      return std::unexpected(fmt::format("duplicate block id {}", r.id));
+    }
     while (!stack.empty() && stack.back().second >= r.depth) stack.pop_back();
     if (stack.empty()) {
       if (r.parent_id) return std::unexpected(fmt::format("block {} has parent {} but no ancestor", r.id, *r.parent_id));

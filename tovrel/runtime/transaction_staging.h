@@ -81,8 +81,10 @@ StageResult stage_comment_operation(const DocumentRuntime& rt, TransactionStagin
                                     const core::CommentEditOperation& op);
 StageResult stage_asset_operation(const DocumentRuntime& rt, TransactionStaging& s, const core::AssetEditOperation& op);
 
-// The well-formedness walk over records in document order.
-StageResult validate_structure(const std::vector<core::BlockIndexRecord>& records);
+// The well-formedness walk over records in document order. Without the
+// duplicate check it only follows parents and depths (the structure index
+// build finds duplicates on its own).
+StageResult validate_structure(const std::vector<core::BlockIndexRecord>& records, bool check_duplicates = true);
 
 // Text of a payload the way text operations see it.
 std::string payload_discriminant(const core::BlockPayload& p);  // "Discriminant(4)"

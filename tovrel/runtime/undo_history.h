@@ -43,6 +43,10 @@ struct UndoEntry {
   std::uint64_t snapshot_id = 0;                     // all but Inline
   std::uint64_t block_count = 0;
   std::optional<UndoBlobRef> stored;                 // Stored
+  // The transaction's operation lists were made by the typing merge (not
+  // shared const lists): the merge may extend them when it holds the only
+  // reference.
+  bool owns_operation_lists = false;
 };
 
 struct RetiredUndoBlob {
@@ -65,6 +69,9 @@ struct TextUndoSnapshot {
   std::optional<core::DocumentSelection> pending_selection;
   std::optional<core::ScrollAnchor> scroll_anchor;
   double scroll_y = 0.0;
+  // The payload's estimated bytes, taken once at capture so the history's
+  // memory limit is checked without walking every stored payload (0: unknown).
+  std::uint64_t estimated_bytes = 0;
 };
 
 struct UndoHistory {

@@ -54,13 +54,23 @@ bool try_merge_typing(UndoHistory& h, const core::EditTransaction& t) {
       first->offset != last->offset + last->text.size()) {
     return false;
   }
-  // The vectors are shared with the journal: build new ones.
-  std::vector<core::EditOperation> ops(*et.ops);
-  ops.insert(ops.end(), t.ops->begin(), t.ops->end());
-  std::vector<core::EditOperation> inverse(*t.inverse_ops);
-  inverse.insert(inverse.end(), et.inverse_ops->begin(), et.inverse_ops->end());
-  et.ops = core::make_shared_operations(std::move(ops));
-  et.inverse_ops = core::make_shared_operations(std::move(inverse));
+  // The first merge copies the lists, which are shared with the journal, into
+  // lists of this entry's own; later merges extend those in place as long as
+  // nobody else holds them (a copy of the entry or a step being applied).
+  if (e.owns_operation_lists && et.ops.use_count() == 1 && et.inverse_ops.use_count() == 1) {
+    auto& ops = const_cast<std::vector<core::EditOperation>&>(*et.ops);
+    auto& inverse = const_cast<std::vector<core::EditOperation>&>(*et.inverse_ops);
+    ops.insert(ops.end(), t.ops->begin(), t.ops->end());
+    inverse.insert(inverse.begin(), t.inverse_ops->begin(), t.inverse_ops->end());
+  } else {
+    auto ops = std::make_shared<std::vector<core::EditOperation>>(*et.ops);
+    ops->insert(ops->end(), t.ops->begin(), t.ops->end());
+    auto inverse = std::make_shared<std::vector<core::EditOperation>>(*t.inverse_ops);
+    inverse->insert(inverse->end(), et.inverse_ops->begin(), et.inverse_ops->end());
+    et.ops = std::move(ops);
+    et.inverse_ops = std::move(inverse);
+    e.owns_operation_lists = true;
+  }
   et.timestamp = t.timestamp;
   et.after_selection = t.after_selection;
   et.after_anchor = t.after_anchor;
@@ -140,7 +150,8 @@ std::uint64_t DocumentRuntime::text_history_bytes() const {
   for (const auto* map : {&undo_history.text_undo, &undo_history.text_redo}) {
     for (const auto& [id, list] : *map) {
       for (const auto& s : list) {
-        total = saturating_add(total, saturating_add(estimated_payload_bytes(s.payload), kSnapshotOverhead));
+        const std::uint64_t bytes = s.estimated_bytes != 0 ? s.estimated_bytes : estimated_payload_bytes(s.payload);
+        total = saturating_add(total, saturating_add(bytes, kSnapshotOverhead));
       }
     }
   }
@@ -182,6 +193,7 @@ std::expected<TextUndoSnapshot, std::string> DocumentRuntime::capture_text_undo_
       s.payload = *it->second->payload;
     }
   }
+  s.estimated_bytes = estimated_payload_bytes(s.payload);
   s.content_version = r->content_version;
   if (editing_session && focused_block == id) {
     s.focused = true;

@@ -186,6 +186,7 @@ void DocumentRuntime::hydrate_undo_snapshot(std::uint64_t snapshot_id, std::uint
   if (e == nullptr) return;
   e->kind = UndoEntry::Kind::PendingSnapshot;
   e->transaction = std::move(transaction);
+  e->owns_operation_lists = false;
 }
 
 std::expected<void, std::string> DocumentRuntime::install_loaded_undo_blob(std::uint64_t snapshot_id,
@@ -197,6 +198,7 @@ std::expected<void, std::string> DocumentRuntime::install_loaded_undo_blob(std::
   e->kind = UndoEntry::Kind::PendingSnapshot;
   e->stored.reset();
   e->transaction = std::move(transaction);
+  e->owns_operation_lists = false;
   return {};
 }
 

@@ -1,0 +1,255 @@
+// The smallest structural edits and the commits they share: one new empty
+// paragraph, one removed block, payload replacement and block insertion. All
+// of them reach the document through the local transaction path.
+#include <algorithm>
+
+#include "platform/base/format.h"
+#include "platform/base/result.h"
+#include "platform/base/saturating.h"
+#include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/local_transactions.h"
+
+namespace tovrel::runtime {
+
+using platform::base::saturating_add;
+
+namespace {
+
+core::DocumentSelection collapsed(BlockId id, std::uint64_t offset) {
+  core::TextPosition p{id, offset, core::TextAffinity::Downstream};
+  return {p, p};
+}
+
+bool carries_editable_text(const core::BlockPayload& p) {
+  return p.get_if<core::RichTextBody>() || p.get_if<core::CodeBody>() || p.get_if<core::HtmlBody>();
+}
+
+}  // namespace
+
+std::uint64_t DocumentRuntime::subtree_end(std::uint64_t position) const {
+  const auto& depths = structure_index.depths;
+  if (position >= depths.size()) return depths.size();
+  const auto depth = depths[position];
+  std::uint64_t p = position + 1;
+  while (p < depths.size() && depths[p] > depth) ++p;
+  return p;
+}
+
+std::expected<core::BlockIndexRecord, std::string> DocumentRuntime::block_index_record(BlockId id) const {
+  auto pos = structure_index.position_of(id);
+  if (!pos) return std::unexpected(fmt::format("missing block {} in index", id));
+  const auto& s = structure_index;
+  return core::BlockIndexRecord{s.ids[*pos], s.parents[*pos], s.depths[*pos], s.kind_tags[*pos], s.flags[*pos],
+                                s.layout_metas[*pos]};
+}
+
+std::optional<core::DocumentSelection> DocumentRuntime::capture_selection_before() const {
+  if (document_selection) return document_selection;
+  if (focused_block && editing_session && editing_session->surface == core::SurfaceId::block(*focused_block)) {
+    if (auto caret = caret_text_position(*focused_block)) return core::DocumentSelection{*caret, *caret};
+  }
+  return std::nullopt;
+}
+
+std::vector<BlockId> DocumentRuntime::sorted_selected_blocks() const {
+  return {selected_blocks.begin(), selected_blocks.end()};  // a std::set: already ascending
+}
+
+std::vector<BlockId> DocumentRuntime::child_ids(std::optional<BlockId> parent) const {
+  std::vector<BlockId> out;
+  for (std::size_t i = 0; i < structure_index.len(); ++i)
+    if (structure_index.parents[i] == parent) out.push_back(structure_index.ids[i]);
+  return out;
+}
+
+core::RichBlockKind DocumentRuntime::kind_at_position(std::uint64_t position) const {
+  const BlockId id = structure_index.ids[position];
+  if (const ResidentPayload* r = resident(id)) return r->kind;
+  return core::rich_block_kind_from_u16_tag(structure_index.kind_tags[position]);
+}
+
+BlockId DocumentRuntime::new_block_id() {
+  BlockId id = allocate_block_id();
+  while (resident(id) != nullptr && id != UINT64_MAX) id = allocate_block_id();
+  return id;
+}
+
+std::expected<void, std::string> DocumentRuntime::place_edit_caret(BlockId id, std::uint64_t offset) {
+  const ResidentPayload* r = resident(id);
+  if (r == nullptr && !structure_index.position_of(id)) return std::unexpected(fmt::format("missing block {}", id));
+  std::string text;
+  if (auto m = text_models.find(id); m != text_models.end()) text = m->second.text;
+  else if (r != nullptr) text = r->payload.plain_text();
+  const std::uint64_t at = core::grapheme_snap_range(text, std::min<std::uint64_t>(offset, text.size()),
+                                                     std::min<std::uint64_t>(offset, text.size())).first;
+  const core::SurfaceId surface = core::SurfaceId::block(id);
+  if (!editing_session) editing_session = EditingSession{};
+  EditingSession& s = *editing_session;
+  if (s.surface != surface || focused_block != id) {
+    s.surface = surface;
+    s.target_generation = saturating_add<std::uint64_t>(s.target_generation, 1);
+    if (composition) {
+      composition.reset();
+      s.composition_generation = saturating_add<std::uint64_t>(s.composition_generation, 1);
+    }
+  }
+  focused_block = id;
+  focused_content_version = r != nullptr ? r->content_version : 0;
+  s.touched_blocks.insert(id);
+  s.range_start = s.range_end = at;
+  s.backward = false;
+  s.set_caret(at);
+  s.selection_generation = saturating_add<std::uint64_t>(s.selection_generation, 1);
+  document_selection.reset();
+  selection_anchor.reset();
+  focused_range.reset();
+  table_cell_focus.reset();
+  table_cell_text_selection.reset();
+  pending_caret_anchors = {};
+  return {};
+}
+
+std::pair<core::BlockIndexRecord, core::BlockPayloadRecord> fresh_block_records(
+    BlockId id, std::optional<BlockId> parent, std::uint16_t depth, core::RichBlockKind kind, core::BlockPayload payload) {
+  core::BlockIndexRecord rec;
+  rec.id = id;
+  rec.parent_id = parent;
+  rec.depth = depth;
+  rec.kind_tag = core::rich_block_kind_u16_tag(kind);
+  rec.layout_meta = {id, estimate_block_height(kind, payload, estimate_width_for(kind)), std::nullopt, 0, 0, true};
+  return {rec, core::BlockPayloadRecord{id, 0, std::move(kind), std::move(payload)}};
+}
+
+PasteOutcome DocumentRuntime::set_block_content_local(BlockId id, core::TransactionKind kind,
+                                                      core::TransactionOrigin origin, core::RichBlockKind new_kind,
+                                                      core::BlockPayload new_payload) {
+  const ResidentPayload* r = resident(id);
+  if (r == nullptr) return std::unexpected(fmt::format("missing payload for block {}", id));
+  if (r->kind == new_kind && r->payload == new_payload) return false;
+  std::optional<core::DocumentSelection> selection;
+  if (carries_editable_text(r->payload)) {
+    if (document_selection) selection = document_selection;
+    else if (focused_block && editing_session && editing_session->surface == core::SurfaceId::block(*focused_block))
+      if (auto caret = caret_text_position(*focused_block)) selection = core::DocumentSelection{*caret, *caret};
+  }
+  PayloadCommitRequest req;
+  req.ops.push_back(core::BlockEditOperation{core::block_op::ReplacePayload{id, r->kind, r->payload, new_kind, new_payload}});
+  req.inverse_ops.push_back(
+      core::BlockEditOperation{core::block_op::ReplacePayload{id, std::move(new_kind), std::move(new_payload), r->kind, r->payload}});
+  req.before_selection = selection;
+  req.after_selection = selection;
+  req.block_id = id;
+  req.kind = kind;
+  req.origin = origin;
+  return commit_block_payload_local(std::move(req));
+}
+
+PasteOutcome DocumentRuntime::commit_block_payload_local(PayloadCommitRequest request) {
+  if (request.ops.empty()) return false;
+  if (request.inverse_ops.empty())
+    return std::unexpected(std::string("local block transaction requires inverse operations"));
+  const ResidentPayload* r = resident(request.block_id);
+  if (r == nullptr) return std::unexpected(fmt::format("missing content version for block {}", request.block_id));
+  const std::uint64_t version = r->content_version;
+  typing_marks.reset();
+  const std::uint64_t id = take_transaction_id();
+  core::EditTransaction t =
+      transaction_from_operations(id, request.kind, id, std::move(request.ops), std::move(request.inverse_ops));
+  t.origin = request.origin;
+  t.preconditions.push_back({core::TransactionPrecondition::Kind::BlockContentVersion, request.block_id, version});
+  t.before_selection = std::move(request.before_selection);
+  t.after_selection = std::move(request.after_selection);
+  if (auto loc = locate_y(scroll_state.global_y)) {
+    t.before_anchor = core::ScrollAnchor::make(loc->block_id, loc->block_offset, 0.0);
+    t.after_anchor = t.before_anchor;
+  }
+  auto applied = apply_transaction(t, request.origin);
+  if (!applied) return std::unexpected(transaction_error_text(applied.error()));
+  return true;
+}
+
+PasteOutcome DocumentRuntime::insert_blocks_local(BlockInsertionRequest request) {
+  if (request.records.empty()) return false;
+  if (request.records.size() != request.payloads.size())
+    return std::unexpected(fmt::format("block insertion carries {} index records but {} payloads",
+                                       request.records.size(), request.payloads.size()));
+  std::vector<core::TransactionPrecondition> pre{
+      {core::TransactionPrecondition::Kind::StructureVersion, structure_index.structure_version, 0}};
+  block_absent_preconditions(pre, request.records);
+  const std::uint64_t n = request.records.size();
+  std::vector<core::EditOperation> ops{
+      core::edit_op::InsertBlocks{request.position, std::move(request.records), std::move(request.payloads)}};
+  std::vector<core::EditOperation> inverse{
+      core::edit_op::DeleteBlockRange{{request.position, saturating_add<std::uint64_t>(request.position, n)}}};
+  return commit_local_structure_transaction(request.kind, request.origin, std::move(ops), std::move(inverse),
+                                            std::move(pre), std::move(request.before_selection),
+                                            std::move(request.after_selection), sorted_selected_blocks(), {});
+}
+
+std::expected<BlockId, std::string> DocumentRuntime::insert_paragraph_after(BlockId anchor) {
+  auto before = capture_selection_before();
+  auto pos = structure_index.position_of(anchor);
+  if (!pos) return std::unexpected(fmt::format("block {} is missing from index", anchor));
+  const BlockId id = new_block_id();
+  auto [rec, payload] = fresh_block_records(id, structure_index.parents[*pos], structure_index.depths[*pos],
+                                            core::RichBlockKind::paragraph(), core::BlockPayload::rich_text({{}}));
+  BlockInsertionRequest req{{std::move(rec)}, {std::move(payload)}, subtree_end(*pos),
+                            core::TransactionKind::BlockStructureChange, core::TransactionOrigin::User,
+                            before, collapsed(id, 0)};
+  BRELO_TRY_VOID(insert_blocks_local(std::move(req)));
+  BRELO_TRY_VOID(place_edit_caret(id, 0));
+  return id;
+}
+
+std::expected<bool, std::string> DocumentRuntime::remove_block_and_refocus(BlockId id) {
+  if (visible_index.ids.size() > 1) {
+    auto pos = structure_index.position_of(id);
+    if (!pos) return false;
+    if (subtree_end(*pos) > *pos + 1) return false;
+    const auto& vis = visible_index.ids;
+    auto it = std::find(vis.begin(), vis.end(), id);
+    if (it == vis.end()) return std::unexpected(std::string("no adjacent block for delete"));
+    const std::size_t v = static_cast<std::size_t>(it - vis.begin());
+    std::optional<BlockId> target;
+    if (v > 0) target = vis[v - 1];
+    else if (v + 1 < vis.size()) target = vis[v + 1];
+    if (!target) return std::unexpected(std::string("no adjacent block for delete"));
+    const ResidentPayload* r = resident(*target);
+    return delete_block_local(id, *target, r != nullptr ? r->payload.plain_text().size() : 0);
+  }
+  BRELO_TRY_VOID(reset_sole_block(id));
+  return true;
+}
+
+std::expected<void, std::string> DocumentRuntime::reset_sole_block(BlockId id) {
+  core::RichBlockKind kind = core::RichBlockKind::paragraph();
+  const auto current = block_kind(id);
+  if (structure_index.len() > 0 && structure_index.ids[0] == id && current && current->is(core::RichBlockKind::Variant::Heading) &&
+      current->level() == 1)
+    kind = core::RichBlockKind::heading(1);
+  BRELO_TRY_VOID(set_block_content_local(id, core::TransactionKind::BlockStructureChange, core::TransactionOrigin::User, kind,
+                                    core::BlockPayload::rich_text({{}})));
+  return place_edit_caret(id, 0);
+}
+
+std::expected<bool, std::string> DocumentRuntime::delete_block_local(BlockId id, BlockId focus_target,
+                                                                     std::uint64_t offset) {
+  auto pos = structure_index.position_of(id);
+  if (!pos) return std::unexpected(fmt::format("missing block {}", id));
+  BRELO_TRY(auto record, block_index_record(id));
+  const ResidentPayload* r = resident(id);
+  if (r == nullptr) return std::unexpected(fmt::format("missing payload for block {}", id));
+  auto before = capture_selection_before();
+  auto selected = sorted_selected_blocks();
+  std::vector<core::EditOperation> ops{core::edit_op::DeleteBlockRange{{*pos, *pos + 1}}};
+  std::vector<core::EditOperation> inverse{core::edit_op::InsertBlocks{*pos, {std::move(record)}, {*r}}};
+  std::vector<core::TransactionPrecondition> pre{
+      {core::TransactionPrecondition::Kind::StructureVersion, structure_index.structure_version, 0}};
+  BRELO_TRY_VOID(commit_local_structure_transaction(core::TransactionKind::BlockStructureChange, core::TransactionOrigin::User,
+                                               std::move(ops), std::move(inverse), std::move(pre), before,
+                                               collapsed(focus_target, offset), std::move(selected), {}));
+  BRELO_TRY_VOID(place_edit_caret(focus_target, offset));
+  return true;
+}
+
+}  // namespace tovrel::runtime
