@@ -357,6 +357,10 @@ void Window::dispatch_mouse(const E& e, std::vector<std::function<void(const E&,
 void Window::dispatch(const MouseDownEvent& e) { dispatch_mouse(e, mouse_down_); }
 void Window::dispatch(const MouseUpEvent& e) { dispatch_mouse(e, mouse_up_); }
 void Window::dispatch(const MouseMoveEvent& e) { dispatch_mouse(e, mouse_move_); }
+// The wheel is dispatched like the mouse (window_input.cpp); instantiate it here
+// where the template is defined.
+template void Window::dispatch_mouse<ScrollWheelEvent>(
+    const ScrollWheelEvent&, std::vector<std::function<void(const ScrollWheelEvent&, DispatchPhase, Window&, App&)>>&);
 
 Window::Picture Window::picture() const { return impl_->picture(); }
 

@@ -273,30 +273,7 @@ void Window::on_scroll_wheel(std::function<void(const ScrollWheelEvent&, Dispatc
   input_->scroll.push_back(std::move(fn));
 }
 
-void Window::dispatch(const ScrollWheelEvent& e) {
-  if (dirty_) draw();
-  mouse_position_ = e.position;
-  auto hovered = hitboxes_at(mouse_position_);
-  if (hovered != hovered_) {
-    hovered_ = std::move(hovered);
-    refresh();
-  }
-  auto listeners = std::move(input_->scroll);
-  input_->scroll.clear();
-  const std::uint64_t frame = frames_;
-  propagate_ = true;
-  app_.batch([&](App& app) {
-    for (auto& l : listeners) {
-      l(e, DispatchPhase::Capture, *this, app);
-      if (!propagate_) return;
-    }
-    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
-      (*it)(e, DispatchPhase::Bubble, *this, app);
-      if (!propagate_) return;
-    }
-  });
-  if (frames_ == frame) input_->scroll = std::move(listeners);
-}
+void Window::dispatch(const ScrollWheelEvent& e) { dispatch_mouse(e, input_->scroll); }
 
 // ---------------------------------------------------------------- text input
 
