@@ -40,7 +40,7 @@ TEST(FromDocument, OnlyNonDefaultAttributesAreKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InMemoryDocument doc{.document_id = 4, .version = 1};
+    InMemoryDocument doc{.document_id = 4, .version = 1, .page_metadata = {}, .blocks = {}};
     doc.blocks = {para(1), para(2), para(3)};
     c.change(doc.blocks[1].attrs);
     DocumentRuntime rt = build_from(doc);
@@ -48,7 +48,7 @@ TEST(FromDocument, OnlyNonDefaultAttributesAreKept) {
     EXPECT_EQ(rt.block_attrs.at(2).to_block_attrs(), doc.blocks[1].attrs);
   }
 
-  InMemoryDocument plain{.document_id = 4, .version = 1};
+  InMemoryDocument plain{.document_id = 4, .version = 1, .page_metadata = {}, .blocks = {}};
   plain.blocks = {para(1), para(2)};
   EXPECT_TRUE(build_from(plain).block_attrs.empty());
 }
@@ -84,7 +84,7 @@ TEST(FromDocument, IndexRecordsCarryStructureFlagsAndLayout) {
 }
 
 TEST(FromDocument, MeasuredHeightsStayCleanAndEstimatesAreDirty) {
-  InMemoryDocument doc{.document_id = 4, .version = 1};
+  InMemoryDocument doc{.document_id = 4, .version = 1, .page_metadata = {}, .blocks = {}};
   doc.blocks = {para(1), para(2)};
   doc.blocks[0].estimated_height = 30.0;
   doc.blocks[0].measured_height = 52.5;
@@ -98,7 +98,7 @@ TEST(FromDocument, MeasuredHeightsStayCleanAndEstimatesAreDirty) {
 }
 
 TEST(FromDocument, EveryPayloadIsResidentUnderFixedSettings) {
-  InMemoryDocument doc{.document_id = 77, .version = 12};
+  InMemoryDocument doc{.document_id = 77, .version = 12, .page_metadata = {}, .blocks = {}};
   for (BlockId id = 10; id < 15; ++id) doc.blocks.push_back(para(id, "block " + std::to_string(id)));
   doc.blocks[2].content_version = 9;
   doc.blocks[3].kind = RichBlockKind::heading(3);
@@ -121,7 +121,7 @@ TEST(FromDocument, EveryPayloadIsResidentUnderFixedSettings) {
 }
 
 TEST(FromDocument, FoldedBlockHidesItsChildren) {
-  InMemoryDocument doc{.document_id = 4, .version = 1};
+  InMemoryDocument doc{.document_id = 4, .version = 1, .page_metadata = {}, .blocks = {}};
   doc.blocks = {para(1), para(2), para(3), para(4)};
   doc.blocks[0].attrs.folded = true;
   for (std::size_t i : {1u, 2u}) {
@@ -156,7 +156,7 @@ TEST(FromDocument, TitleFollowsTheFirstLevelOneHeading) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    InMemoryDocument doc{.document_id = 4, .version = 1};
+    InMemoryDocument doc{.document_id = 4, .version = 1, .page_metadata = {}, .blocks = {}};
     doc.page_metadata.title = c.page_title;
     doc.blocks = c.blocks;
     EXPECT_EQ(build_from(doc).title, c.expected);
@@ -164,7 +164,7 @@ TEST(FromDocument, TitleFollowsTheFirstLevelOneHeading) {
 }
 
 TEST(FromDocument, PageChromeIsCopiedWhole) {
-  InMemoryDocument doc{.document_id = 4, .version = 1};
+  InMemoryDocument doc{.document_id = 4, .version = 1, .page_metadata = {}, .blocks = {}};
   doc.page_metadata.chrome.icon = core::EmojiIcon{"🚀"};
   doc.page_metadata.chrome.cover = core::ExternalCover{"https://example.com/c.png", 500};
   doc.page_metadata.chrome.unreadable_icon_json = "{\"type\":\"future\"}";
@@ -178,7 +178,7 @@ TEST(FromDocument, PageChromeIsCopiedWhole) {
 }
 
 TEST(FromDocument, LargeDocumentPagesByTheStoredPolicy) {
-  InMemoryDocument doc{.document_id = 4, .version = 1};
+  InMemoryDocument doc{.document_id = 4, .version = 1, .page_metadata = {}, .blocks = {}};
   for (BlockId id = 1; id <= 2500; ++id) {
     NewBlock b = para(id, "");
     b.estimated_height = 10.0;
@@ -192,7 +192,7 @@ TEST(FromDocument, LargeDocumentPagesByTheStoredPolicy) {
 }
 
 TEST(FromDocument, EmptyDocumentBuilds) {
-  InMemoryDocument doc{.document_id = 4, .version = 2};
+  InMemoryDocument doc{.document_id = 4, .version = 2, .page_metadata = {}, .blocks = {}};
   doc.page_metadata.title = "Empty";
   DocumentRuntime rt = build_from(doc);
   EXPECT_EQ(rt.structure_index.len(), 0u);
@@ -201,18 +201,18 @@ TEST(FromDocument, EmptyDocumentBuilds) {
 }
 
 TEST(FromDocument, BrokenDocumentsAreRefusedWhole) {
-  InMemoryDocument dup{.document_id = 4, .version = 1};
+  InMemoryDocument dup{.document_id = 4, .version = 1, .page_metadata = {}, .blocks = {}};
   dup.blocks = {para(3), para(3)};
   auto a = DocumentRuntime::from_document(dup);
   ASSERT_FALSE(a);
   EXPECT_EQ(a.error(), "document index is valid: DuplicateBlockId(3)");
 
-  InMemoryDocument nan_estimate{.document_id = 4, .version = 1};
+  InMemoryDocument nan_estimate{.document_id = 4, .version = 1, .page_metadata = {}, .blocks = {}};
   nan_estimate.blocks = {para(1)};
   nan_estimate.blocks[0].estimated_height = std::nan("");
   EXPECT_FALSE(DocumentRuntime::from_document(nan_estimate));
 
-  InMemoryDocument bad_height{.document_id = 4, .version = 1};
+  InMemoryDocument bad_height{.document_id = 4, .version = 1, .page_metadata = {}, .blocks = {}};
   bad_height.blocks = {para(1)};
   bad_height.blocks[0].measured_height = -1.0;
   EXPECT_FALSE(DocumentRuntime::from_document(bad_height));

@@ -233,6 +233,11 @@ void DocumentRuntime::refresh_title() {
   if (t && t != title) title = std::move(t);
 }
 
+void DocumentRuntime::refresh_derived_title() {
+  revision = saturating_add<std::uint64_t>(revision, 1);
+  refresh_title();
+}
+
 bool DocumentRuntime::ai_preview_is_current(const InlineAiPreview& p) const {
   for (const auto& [id, version] : p.sources) {
     const ResidentPayload* r = resident(id);

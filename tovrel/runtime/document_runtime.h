@@ -41,6 +41,7 @@
 #include "tovrel/runtime/projection_window.h"
 #include "tovrel/runtime/residency.h"
 #include "tovrel/runtime/runtime_state.h"
+#include "tovrel/runtime/selection_queries.h"
 #include "tovrel/runtime/structure_index.h"
 #include "tovrel/runtime/table_projection_cache.h"
 #include "tovrel/runtime/table_runtime.h"
@@ -223,6 +224,8 @@ class DocumentRuntime {
   std::optional<core::RichBlockKind> block_kind(BlockId id) const;
   std::optional<std::string> first_heading_title() const;
   void refresh_title();
+  // After an edit: the revision goes up (saturating), then refresh_title.
+  void refresh_derived_title();
   bool ai_preview_is_current(const InlineAiPreview& preview) const;
   const ResidentPayload* resident(BlockId id) const { return residency.get(id); }
   std::optional<std::pair<std::uint64_t, BlockId>> next_eviction_candidate() const {
@@ -286,6 +289,10 @@ class DocumentRuntime {
 
   // ---- focus, caret and surface queries (surface_queries.cpp) ----
   std::optional<std::string> surface_text_for_block(BlockId id) const;
+  // The editing session's surface text when that surface belongs to `id`.
+  std::optional<std::string> session_surface_text_for_block(BlockId id) const { return surface_text_for_block(id); }
+  // The active composition, while the session is current for its focused block.
+  std::optional<CompositionState> composition_block() const;
   std::optional<std::string> composed_focus_text() const;
   std::optional<core::TextPosition> caret_text_position(BlockId id) const;
   std::optional<core::SurfaceId> editing_surface() const;
@@ -394,11 +401,22 @@ class DocumentRuntime {
   std::expected<std::vector<std::pair<BlockId, std::uint64_t>>, std::string> ai_target_versions(
       const std::vector<BlockId>& targets) const;
 
+  // ---- selection queries (selection_queries.cpp) ----
+  std::optional<SelectionSpan> selection_block_span() const;
+  std::optional<SelectedRichText> selected_rich_text() const;
+  MarkCoverage selection_mark_state(const core::InlineMark& mark) const;
+  std::optional<SelectionHydrationPlan> selection_hydration_plan() const;
+
  private:
   bool focus_is_current() const;
 };
 
 // The stored-document page policy and the demo document's.
 PagePolicy demo_page_policy();
+
+// Each selected position followed by its descendants, in document order.
+std::vector<BlockId> selected_subtree_ids(const DocumentRuntime& rt, const std::vector<std::uint64_t>& positions);
+// Whether the preview can be applied: finished and with text.
+bool ai_preview_ready(const InlineAiPreview& preview);
 
 }  // namespace tovrel::runtime

@@ -56,6 +56,7 @@ struct TableCellFocus {
   std::uint64_t caret_offset = 0;
   std::uint64_t caret_slots[2] = {0, 0};
   std::uint8_t flags = 0;
+  friend bool operator==(const TableCellFocus&, const TableCellFocus&) = default;
 };
 
 // The caret's cached placement; affinity 2 means nothing is cached.
@@ -105,6 +106,11 @@ struct InlineAiPreview {
   std::optional<std::pair<core::TextPosition, core::TextPosition>> target;  // the range it replaces
   std::string text;
   std::string mode;
+  // Streaming while the answer grows, Complete once it has finished, Failed
+  // with the failure's message; only a Complete preview can be applied.
+  enum class State : std::uint8_t { Streaming, Complete, Failed };
+  State state = State::Streaming;
+  std::string failure_message;  // when Failed
 };
 
 }  // namespace tovrel::runtime

@@ -42,6 +42,11 @@ std::optional<std::string> DocumentRuntime::surface_text_for_block(BlockId id) c
   return std::nullopt;
 }
 
+std::optional<CompositionState> DocumentRuntime::composition_block() const {
+  if (!focus_is_current() || !composition) return std::nullopt;
+  return composition;
+}
+
 std::optional<std::string> DocumentRuntime::composed_focus_text() const {
   if (!focus_is_current() || !composition) return std::nullopt;
   auto text = surface_text_for_block(composition->block_id);

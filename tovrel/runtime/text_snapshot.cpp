@@ -18,9 +18,9 @@ std::expected<TextUndoSnapshot, std::string> DocumentRuntime::capture_text_snaps
 }
 
 bool snapshot_focus_eq(const TextUndoSnapshot& a, const TextUndoSnapshot& b) {
-  return a.focused == b.focused && a.surface == b.surface && a.range_start == b.range_start &&
-         a.range_end == b.range_end && a.backward == b.backward && a.affinity == b.affinity &&
-         a.pending_selection == b.pending_selection;
+  return a.focused == b.focused && a.surface == b.surface && a.table_cell == b.table_cell &&
+         a.range_start == b.range_start && a.range_end == b.range_end && a.backward == b.backward &&
+         a.affinity == b.affinity && a.pending_selection == b.pending_selection;
 }
 
 }  // namespace tovrel::runtime

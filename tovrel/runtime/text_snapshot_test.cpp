@@ -109,6 +109,40 @@ TEST(CaptureTextSnapshot, UndoingRestoresTheCapturedScrollPosition) {
   EXPECT_EQ(rt.scroll_state.global_y, 130.0);
 }
 
+TEST(CaptureTextSnapshot, RecordsTheFocusedTableCellOnlyForItsTable) {
+  DocumentRuntime rt = fifty_blocks();
+  rt.table_cell_focus = TableCellFocus{7, 1, 2, 3};
+  struct Case {
+    BlockId block;
+    bool has_cell;
+  };
+  for (const Case c : {Case{7, true}, Case{8, false}}) {
+    SCOPED_TRACE(c.block);
+    for (auto capture : {&DocumentRuntime::capture_text_snapshot, &DocumentRuntime::capture_text_undo_snapshot}) {
+      auto s = (rt.*capture)(c.block);
+      ASSERT_TRUE(s) << s.error();
+      ASSERT_EQ(s->table_cell.has_value(), c.has_cell);
+      if (c.has_cell) {
+        EXPECT_EQ(*s->table_cell, *rt.table_cell_focus);
+      }
+    }
+  }
+  rt.table_cell_focus.reset();
+  EXPECT_FALSE(rt.capture_text_snapshot(7)->table_cell);
+}
+
+TEST(RecordTextUndoSnapshot, AnotherFocusedCellIsANewStep) {
+  DocumentRuntime rt = fifty_blocks();
+  rt.table_cell_focus = TableCellFocus{7, 0, 0};
+  ASSERT_TRUE(rt.record_text_undo_snapshot(7));
+  ASSERT_TRUE(rt.record_text_undo_snapshot(7));
+  EXPECT_EQ(rt.undo_history.text_undo[7].size(), 1u);  // nothing changed: merged
+  rt.table_cell_focus = TableCellFocus{7, 1, 0};
+  ASSERT_TRUE(rt.record_text_undo_snapshot(7));
+  ASSERT_EQ(rt.undo_history.text_undo[7].size(), 2u);
+  EXPECT_EQ(rt.undo_history.text_undo[7].back().table_cell->row, 1u);
+}
+
 TEST(SnapshotFocusEq, ComparesEveryFocusField) {
   TextUndoSnapshot base;
   base.block_id = 1;
@@ -133,6 +167,7 @@ TEST(SnapshotFocusEq, ComparesEveryFocusField) {
       {"backward", [](TextUndoSnapshot& s) { s.backward = true; }, false},
       {"affinity", [](TextUndoSnapshot& s) { s.affinity = core::TextAffinity::Upstream; }, false},
       {"selection", [](TextUndoSnapshot& s) { s.pending_selection = core::DocumentSelection{}; }, false},
+      {"cell focused", [](TextUndoSnapshot& s) { s.table_cell = TableCellFocus{1, 0, 0}; }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

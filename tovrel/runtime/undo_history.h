@@ -19,6 +19,7 @@
 #include "tovrel/core/block_records.h"
 #include "tovrel/core/edit_transaction.h"
 #include "tovrel/runtime/height_index.h"
+#include "tovrel/runtime/runtime_state.h"
 
 namespace tovrel::runtime {
 
@@ -62,6 +63,8 @@ struct TextUndoSnapshot {
   std::uint64_t content_version = 0;
   bool focused = false;
   std::optional<core::SurfaceId> surface;
+  // The focused table cell when the block is the focused table.
+  std::optional<TableCellFocus> table_cell;
   std::uint64_t range_start = 0;
   std::uint64_t range_end = 0;
   bool backward = false;

@@ -202,6 +202,7 @@ std::expected<TextUndoSnapshot, std::string> DocumentRuntime::capture_text_undo_
     s.range_end = editing_session->range_end;
     s.backward = editing_session->backward;
   }
+  if (table_cell_focus && table_cell_focus->block_id == id) s.table_cell = table_cell_focus;
   if (document_selection && document_selection->focus.block_id == id) s.pending_selection = document_selection;
   s.scroll_anchor = scroll_state.anchor;
   s.scroll_y = scroll_state.global_y;
@@ -211,9 +212,9 @@ std::expected<TextUndoSnapshot, std::string> DocumentRuntime::capture_text_undo_
 namespace {
 bool same_snapshot(const TextUndoSnapshot& a, const TextUndoSnapshot& b) {
   return a.block_id == b.block_id && a.content_version == b.content_version && a.kind == b.kind &&
-         a.payload == b.payload && a.focused == b.focused && a.surface == b.surface && a.range_start == b.range_start &&
-         a.range_end == b.range_end && a.backward == b.backward && a.affinity == b.affinity &&
-         a.pending_selection == b.pending_selection && a.scroll_anchor == b.scroll_anchor && a.scroll_y == b.scroll_y;
+         a.payload == b.payload && a.focused == b.focused && a.surface == b.surface &&
+         a.table_cell == b.table_cell && a.range_start == b.range_start && a.range_end == b.range_end && a.backward == b.backward &&
+         a.affinity == b.affinity && a.pending_selection == b.pending_selection && a.scroll_anchor == b.scroll_anchor && a.scroll_y == b.scroll_y;
 }
 }  // namespace
 

@@ -1,0 +1,157 @@
+// Which of the runtime's side-by-side selection states wins, the rich text
+// under a selection inside one surface, and the payloads a selection needs
+// before copy or cut can materialise it.
+#include <algorithm>
+#include <unordered_set>
+
+#include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/transaction_staging.h"
+
+namespace tovrel::runtime {
+
+namespace {
+
+using SurfaceKind = core::SurfaceId::Kind;
+
+// The range [start, end) of `text` clamped and widened to whole characters;
+// none when it is empty.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> character_range(std::string_view text, std::uint64_t start,
+                                                                        std::uint64_t end) {
+  if (start >= end) return std::nullopt;
+  auto r = snap_range_to_char_boundaries(text, start, end);
+  if (r.first >= r.second) return std::nullopt;
+  return r;
+}
+
+std::optional<SelectedRichText> cut_rich_text(const std::vector<core::InlineSpan>& spans,
+                                              std::pair<std::uint64_t, std::uint64_t> range) {
+  SelectedRichText out;
+  out.spans = rich_spans_in_range(spans, range.first, range.second);
+  out.text = core::rich_text_plain_text(out.spans);
+  if (out.text.empty()) return std::nullopt;
+  return out;
+}
+
+bool carries(const core::InlineSpan& span, const core::InlineMark& mark) {
+  using K = core::InlineMark::Kind;
+  const bool with_value = mark.kind == K::Link || mark.kind == K::DocumentLink || mark.kind == K::Color ||
+                          mark.kind == K::Background;
+  return std::any_of(span.marks.begin(), span.marks.end(), [&](const core::InlineMark& m) {
+    return m.kind == mark.kind && (!with_value || m.value == mark.value);
+  });
+}
+
+BlockId endpoint_block(const SelectionEndpoint& e) {
+  return std::visit([](const auto& v) -> BlockId { return v.block_id; }, e);
+}
+
+}  // namespace
+
+std::vector<BlockId> selected_subtree_ids(const DocumentRuntime& rt, const std::vector<std::uint64_t>& positions) {
+  std::vector<BlockId> out;
+  const auto& ids = rt.structure_index.ids;
+  for (std::uint64_t p : positions) {
+    const std::uint64_t end = std::min<std::uint64_t>(rt.subtree_end(p), ids.size());
+    for (std::uint64_t i = p; i < end; ++i) out.push_back(ids[i]);
+  }
+  return out;
+}
+
+bool ai_preview_ready(const InlineAiPreview& preview) {
+  return preview.state == InlineAiPreview::State::Complete && !preview.text.empty();
+}
+
+std::optional<SelectionSpan> DocumentRuntime::selection_block_span() const {
+  if (document_selection) return SelectionSpan{document_selection->anchor, document_selection->focus};
+  if (!selected_blocks.empty()) {
+    std::vector<std::pair<std::uint64_t, BlockId>> placed;
+    for (BlockId id : selected_blocks)
+      if (auto p = structure_index.position_of(id)) placed.emplace_back(*p, id);
+    if (placed.empty()) return std::nullopt;
+    const auto [first, last] = std::minmax_element(placed.begin(), placed.end());
+    return SelectionSpan{SelectedBlockEnd{first->second}, SelectedBlockEnd{last->second}};
+  }
+  if (table_cell_focus) {
+    const auto& f = *table_cell_focus;
+    const auto [a, b] = table_cell_text_selection.value_or(std::pair{f.caret_offset, f.caret_offset});
+    return SelectionSpan{TableCellTextPosition{f.block_id, f.row, f.column, a},
+                         TableCellTextPosition{f.block_id, f.row, f.column, b}};
+  }
+  return std::nullopt;
+}
+
+std::optional<SelectedRichText> DocumentRuntime::selected_rich_text() const {
+  if (document_selection && document_selection->anchor.block_id != document_selection->focus.block_id)
+    return std::nullopt;
+  const auto surface = editing_surface();
+  if (surface && (surface->kind == SurfaceKind::ImageCaption || surface->kind == SurfaceKind::CollectionTitle)) {
+    const ResidentPayload* owner = resident(surface->block_id);
+    if (owner == nullptr) return std::nullopt;
+    core::BlockPayload copy = owner->payload;
+    auto spans = surface_spans(copy, *surface);
+    if (!spans) return std::nullopt;
+    const ResidentPayload* focused = focused_block ? resident(*focused_block) : nullptr;
+    if (focused == nullptr || focused->content_version != focused_content_version) return std::nullopt;
+    const std::string text = core::rich_text_plain_text(**spans);
+    auto range = character_range(text, editing_session->range_start, editing_session->range_end);
+    if (!range) return std::nullopt;
+    return cut_rich_text(**spans, *range);
+  }
+  if (!focused_block) return std::nullopt;
+  const auto model = text_models.find(*focused_block);
+  if (model == text_models.end()) return std::nullopt;
+  const auto selection = focused_selection_range();
+  if (!selection) return std::nullopt;
+  auto range = character_range(model->second.text, selection->first, selection->second);
+  if (!range) return std::nullopt;
+  const ResidentPayload* r = resident(*focused_block);
+  const auto* rich = r != nullptr ? r->payload.get_if<core::RichTextBody>() : nullptr;
+  if (rich == nullptr) return std::nullopt;
+  return cut_rich_text(rich->spans, *range);
+}
+
+MarkCoverage DocumentRuntime::selection_mark_state(const core::InlineMark& mark) const {
+  const auto selected = selected_rich_text();
+  if (!selected) return MarkCoverage::Absent;
+  std::size_t spans = 0, marked = 0;
+  for (const auto& span : selected->spans) {
+    if (span.text.empty()) continue;
+    ++spans;
+    if (carries(span, mark)) ++marked;
+  }
+  if (marked == 0) return MarkCoverage::Absent;
+  return marked == spans ? MarkCoverage::All : MarkCoverage::Mixed;
+}
+
+std::optional<SelectionHydrationPlan> DocumentRuntime::selection_hydration_plan() const {
+  // Materialise: the span and the blocks it covers in document order.
+  auto span = selection_block_span();
+  if (!span) return std::nullopt;
+  MaterializedSelection selection{*span, {}};
+  if (std::holds_alternative<SelectedBlockEnd>(span->first)) {
+    std::vector<std::uint64_t> positions;
+    for (BlockId id : selected_blocks)
+      if (auto p = structure_index.position_of(id)) positions.push_back(*p);
+    std::sort(positions.begin(), positions.end());
+    std::unordered_set<BlockId> seen;  // a selected descendant is already in its ancestor's subtree
+    for (BlockId id : selected_subtree_ids(*this, positions))
+      if (seen.insert(id).second) selection.block_ids.push_back(id);
+  } else {
+    auto a = structure_index.position_of(endpoint_block(span->first));
+    auto b = structure_index.position_of(endpoint_block(span->second));
+    if (!a || !b) return std::nullopt;
+    for (std::uint64_t p = std::min(*a, *b); p <= std::max(*a, *b); ++p)
+      selection.block_ids.push_back(structure_index.ids[p]);
+  }
+  SelectionHydrationPlan plan;
+  for (BlockId id : selection.block_ids)
+    if (resident(id) == nullptr) plan.missing_blocks.push_back(id);
+  if (plan.missing_blocks.empty()) return std::nullopt;
+  plan.selection = std::move(selection);
+  plan.document_id = document_id;
+  plan.structure_version = structure_index.structure_version;
+  plan.payload_request_generation = payload_request_generation;
+  return plan;
+}
+
+}  // namespace tovrel::runtime
