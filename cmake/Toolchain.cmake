@@ -8,7 +8,10 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-add_compile_options(-Wall -Wextra -fdiagnostics-color=auto)
+# g++ 12 reports members left out of a designated initializer, which is how
+# C++20 code sets a few fields of a struct with defaults; that warning says
+# nothing useful here.
+add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -fdiagnostics-color=auto)
 
 if(BRELO_SANITIZE)
   add_compile_options(-fsanitize=${BRELO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -108,7 +108,7 @@ TEST_F(WorkspaceJobsTest, LaunchIconRule) {
   EXPECT_EQ(launch_workspace_icon("   "), std::nullopt);
   EXPECT_EQ(launch_workspace_icon(std::string(17, 'x')), std::nullopt);
   EXPECT_EQ(launch_workspace_icon("a\x01"), std::nullopt);
-  EXPECT_EQ(launch_workspace_icon("a\xc2\x85b"), std::nullopt);
+  EXPECT_EQ(launch_workspace_icon("a\xc2\x85" "b"), std::nullopt);
 }
 
 }  // namespace

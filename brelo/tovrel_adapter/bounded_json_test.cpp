@@ -60,7 +60,9 @@ TEST(BoundedJsonTest, TheCapCountsEveryDecodedByte) {
     auto r = read(c.text, c.cap);
     EXPECT_EQ(r.ok, c.ok) << c.name << ": " << r.error;
     EXPECT_EQ(r.exceeded, c.exceeded) << c.name;
-    if (c.exceeded) EXPECT_EQ(r.error, "decoded JSON exceeds its safety limit") << c.name;
+    if (c.exceeded) {
+      EXPECT_EQ(r.error, "decoded JSON exceeds its safety limit") << c.name;
+    }
   }
 }
 
