@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -43,6 +44,7 @@
 #include "tovrel/runtime/runtime_state.h"
 #include "tovrel/runtime/selection_queries.h"
 #include "tovrel/runtime/structure_index.h"
+#include "tovrel/runtime/structure_splice.h"
 #include "tovrel/runtime/table_projection_cache.h"
 #include "tovrel/runtime/table_runtime.h"
 #include "tovrel/runtime/block_edits.h"
@@ -244,6 +246,9 @@ class DocumentRuntime {
   // ---- structure (structure_rebuild.cpp) ----
   // Rebuilds visible index, list numbering, heights and pages from the structure.
   std::expected<void, std::string> rebuild_derived_indexes();
+  // The same result as rebuild_derived_indexes() after `splices` were applied
+  // to the structure index in order, doing only the work the splices need.
+  std::expected<void, std::string> update_derived_indexes(std::span<const StructureSplice> splices);
   // The part of it a fold needs: visible index, heights and pages.
   std::expected<void, std::string> rebuild_visibility();
   std::expected<void, std::string> set_block_folded(BlockId id, bool folded);

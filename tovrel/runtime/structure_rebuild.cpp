@@ -12,6 +12,10 @@ std::expected<void, std::string> DocumentRuntime::rebuild_derived_indexes() {
   return rebuild_visibility();
 }
 
+std::expected<void, std::string> DocumentRuntime::update_derived_indexes(std::span<const StructureSplice>) {
+  return rebuild_derived_indexes();
+}
+
 std::expected<void, std::string> DocumentRuntime::rebuild_visibility() {
   visible_index.rebuild_from(structure_index);
   folded_blocks = visible_index.folded;
