@@ -48,6 +48,7 @@
 #include "tovrel/runtime/table_projection_cache.h"
 #include "tovrel/runtime/table_runtime.h"
 #include "tovrel/runtime/block_edits.h"
+#include "tovrel/runtime/edit_surface.h"
 #include "tovrel/runtime/transaction_types.h"
 #include "tovrel/runtime/undo_history.h"
 #include "tovrel/runtime/visible_index.h"
@@ -258,6 +259,9 @@ class DocumentRuntime {
 
   // ---- viewport (viewport.cpp) ----
   std::expected<void, std::string> rebuild_page_layout();
+  // The second half of it, for pages built or updated from the height index:
+  // identity, page-local indexes, total height and scroll clamping.
+  std::expected<void, std::string> install_page_layout();
   std::expected<void, std::string> refresh_page(std::uint64_t page);
   std::optional<ViewportLocation> locate_y(double y) const;
   ViewportRanges viewport_block_ranges() const;
@@ -277,6 +281,11 @@ class DocumentRuntime {
                                                          bool exact);
   std::expected<bool, std::string> apply_height_flush(HeightFlushPriority priority);
   core::RichBlockKind block_descriptor(BlockId id) const;
+  // ---- table re-measure (table_reflow.cpp) ----
+  // A resident table block with a table runtime: measures the table, reports
+  // its block height for the current content version and, when that queued a
+  // change, flushes at once. Any other block is left alone.
+  std::expected<void, std::string> reflow_block_height(BlockId id);
 
   // ---- projection (window_projection.cpp) ----
   ProjectionWindow build_window_projection(std::uint64_t core_start, std::uint64_t core_end,
@@ -406,11 +415,26 @@ class DocumentRuntime {
   std::expected<std::vector<std::pair<BlockId, std::uint64_t>>, std::string> ai_target_versions(
       const std::vector<BlockId>& targets) const;
 
+  // ---- edit surfaces (edit_surface.cpp) ----
+  // The surface and range a text edit applies to: a caption or collection title
+  // being edited, else the edited table cell, else the focused block's text
+  // (an explicit range replaces the focused range); none without an edit target.
+  std::optional<PlatformEditSurface> resolve_platform_edit_surface(
+      std::optional<std::pair<std::uint64_t, std::uint64_t>> explicit_range) const;
+  // The surface's current text, or none when it no longer resolves.
+  std::optional<TextTarget> resolve_text_target(const core::SurfaceId& surface) const;
+  // Settles caret state left pending by earlier caret moves; called before a
+  // paste edits text.
+  void commit_pending_selection();
+
   // ---- selection queries (selection_queries.cpp) ----
   std::optional<SelectionSpan> selection_block_span() const;
   std::optional<SelectedRichText> selected_rich_text() const;
   MarkCoverage selection_mark_state(const core::InlineMark& mark) const;
   std::optional<SelectionHydrationPlan> selection_hydration_plan() const;
+  // The selection's endpoints and the blocks it covers in document order
+  // (selected blocks with their subtrees); none when nothing is selected.
+  std::optional<MaterializedSelection> materialize_selection() const;
 
  private:
   bool focus_is_current() const;
@@ -423,5 +447,10 @@ PagePolicy demo_page_policy();
 std::vector<BlockId> selected_subtree_ids(const DocumentRuntime& rt, const std::vector<std::uint64_t>& positions);
 // Whether the preview can be applied: finished and with text.
 bool ai_preview_ready(const InlineAiPreview& preview);
+// After a transaction, for each changed block in order: drops its queued
+// measured height (measured for content that is gone) and re-measures it at
+// once when it is a resident table, keeping its layout version as it was so
+// the re-measure is not a further layout change. Failures are ignored.
+void remeasure_changed_tables(DocumentRuntime& rt, const std::vector<BlockId>& changed_blocks);
 
 }  // namespace tovrel::runtime

@@ -48,7 +48,21 @@ struct UndoEntry {
   // shared const lists): the merge may extend them when it holds the only
   // reference.
   bool owns_operation_lists = false;
+  // Inverse operations of keystrokes merged into this entry that are not yet
+  // in `transaction->inverse_ops`: each merge appends its own inverse list
+  // reversed, so read backwards this is what belongs in front of the
+  // transaction's inverse list (newest keystroke first). Prepending to the
+  // shared list on every keystroke would make a typing run quadratic; the
+  // entry is sealed instead (seal_typing_merge) before it is undone, handed
+  // out or stops being the newest entry. Until then only the newest entry
+  // can hold anything here.
+  std::vector<core::EditOperation> merged_inverse;
 };
+
+// Folds `merged_inverse` into the transaction's inverse list, leaving it in
+// its full undo order. Linear in the entry's operations; a no-op when there is
+// nothing to fold.
+void seal_typing_merge(UndoEntry& entry);
 
 struct RetiredUndoBlob {
   UndoBlobRef ref;

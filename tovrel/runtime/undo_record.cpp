@@ -2,6 +2,7 @@
 // and out-of-line steps for large changes), text snapshots, and the trim that
 // keeps the history inside its count and memory limits.
 #include <algorithm>
+#include <iterator>
 
 #include "platform/base/saturating.h"
 #include "platform/base/result.h"
@@ -54,23 +55,24 @@ bool try_merge_typing(UndoHistory& h, const core::EditTransaction& t) {
       first->offset != last->offset + last->text.size()) {
     return false;
   }
-  // The first merge copies the lists, which are shared with the journal, into
-  // lists of this entry's own; later merges extend those in place as long as
-  // nobody else holds them (a copy of the entry or a step being applied).
-  if (e.owns_operation_lists && et.ops.use_count() == 1 && et.inverse_ops.use_count() == 1) {
+  // Forward operations go at the back: the first merge copies the list,
+  // which is shared with the journal, into one of this entry's own; later
+  // merges extend it in place as long as nobody else holds it (a copy of the
+  // entry or a step being applied). Inverse operations belong in front of the
+  // entry's: they are collected apart and folded in when the entry is sealed,
+  // so a keystroke costs the same however long the run has grown.
+  if (e.owns_operation_lists && et.ops.use_count() == 1) {
     auto& ops = const_cast<std::vector<core::EditOperation>&>(*et.ops);
-    auto& inverse = const_cast<std::vector<core::EditOperation>&>(*et.inverse_ops);
     ops.insert(ops.end(), t.ops->begin(), t.ops->end());
-    inverse.insert(inverse.begin(), t.inverse_ops->begin(), t.inverse_ops->end());
   } else {
-    auto ops = std::make_shared<std::vector<core::EditOperation>>(*et.ops);
+    auto ops = std::make_shared<std::vector<core::EditOperation>>();
+    ops->reserve(et.ops->size() + t.ops->size());
+    ops->insert(ops->end(), et.ops->begin(), et.ops->end());
     ops->insert(ops->end(), t.ops->begin(), t.ops->end());
-    auto inverse = std::make_shared<std::vector<core::EditOperation>>(*t.inverse_ops);
-    inverse->insert(inverse->end(), et.inverse_ops->begin(), et.inverse_ops->end());
     et.ops = std::move(ops);
-    et.inverse_ops = std::move(inverse);
     e.owns_operation_lists = true;
   }
+  e.merged_inverse.insert(e.merged_inverse.end(), t.inverse_ops->rbegin(), t.inverse_ops->rend());
   et.timestamp = t.timestamp;
   et.after_selection = t.after_selection;
   et.after_anchor = t.after_anchor;
@@ -105,6 +107,21 @@ std::size_t count_events(const std::vector<UndoEvent>& events, UndoEvent::Kind k
 
 }  // namespace
 
+void seal_typing_merge(UndoEntry& entry) {
+  if (entry.merged_inverse.empty()) return;
+  if (!entry.transaction) {
+    entry.merged_inverse.clear();
+    return;
+  }
+  const auto& older = *entry.transaction->inverse_ops;
+  auto inverse = std::make_shared<std::vector<core::EditOperation>>();
+  inverse->reserve(entry.merged_inverse.size() + older.size());
+  std::move(entry.merged_inverse.rbegin(), entry.merged_inverse.rend(), std::back_inserter(*inverse));
+  inverse->insert(inverse->end(), older.begin(), older.end());
+  entry.transaction->inverse_ops = std::move(inverse);
+  entry.merged_inverse.clear();
+}
+
 void clear_redo_side(UndoHistory& h) {
   h.text_redo.clear();
   h.redo_events.clear();
@@ -123,6 +140,8 @@ bool record_structural_undo_step(DocumentRuntime& rt, const core::EditTransactio
   clear_redo_side(h);
   const bool merged = t.kind == core::TransactionKind::Typing && try_merge_typing(h, t);
   if (!merged) {
+    // The previous newest entry can take no more keystrokes.
+    if (!h.undo_entries.empty()) seal_typing_merge(h.undo_entries.back());
     std::uint64_t span = 0;
     for (const auto& op : *t.ops) span = std::max(span, block_span(op));
     UndoEntry e;

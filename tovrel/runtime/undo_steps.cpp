@@ -105,6 +105,7 @@ std::expected<HistoryStepResult, std::string> structural_step(DocumentRuntime& r
   // The step is applied as a transaction of its own: a fresh id (the store
   // keys journal records by id) and none of the original's preconditions,
   // which described the document before the step, not the one it undoes.
+  seal_typing_merge(e);
   core::EditTransaction t = *e.transaction;
   if (is_undo) std::swap(t.ops, t.inverse_ops);
   t.preconditions.clear();
@@ -157,6 +158,7 @@ std::expected<HistoryStepResult, std::string> DocumentRuntime::redo() { return h
 std::optional<UndoEntry> DocumentRuntime::take_pending_undo_snapshot() {
   UndoEntry* e = find_entry(undo_history, [](const UndoEntry& x) { return x.kind == UndoEntry::Kind::PendingSnapshot; });
   if (e == nullptr) return std::nullopt;
+  seal_typing_merge(*e);
   UndoEntry out = *e;
   e->kind = UndoEntry::Kind::SnapshotInFlight;
   e->transaction.reset();
@@ -187,6 +189,7 @@ void DocumentRuntime::hydrate_undo_snapshot(std::uint64_t snapshot_id, std::uint
   e->kind = UndoEntry::Kind::PendingSnapshot;
   e->transaction = std::move(transaction);
   e->owns_operation_lists = false;
+  e->merged_inverse.clear();
 }
 
 std::expected<void, std::string> DocumentRuntime::install_loaded_undo_blob(std::uint64_t snapshot_id,
@@ -199,6 +202,7 @@ std::expected<void, std::string> DocumentRuntime::install_loaded_undo_blob(std::
   e->stored.reset();
   e->transaction = std::move(transaction);
   e->owns_operation_lists = false;
+  e->merged_inverse.clear();
   return {};
 }
 
