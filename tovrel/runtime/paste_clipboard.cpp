@@ -1,18 +1,22 @@
 // Pasting the editor's own clipboard content: inline runs and document links
-// into the focused text, whole blocks after the paste anchor with fresh ids,
-// tables into the edited table's cells. Clipboard content is outside input:
-// it passes the clipboard checks before anything is built from it, and a
-// refused paste changes nothing.
+// into the text being edited (a block's text, a table cell, an image caption
+// or a collection title; a caption or title takes any content as plain runs,
+// a title on one line), whole blocks after the paste anchor with fresh ids,
+// tables into the edited table's cells. Each paste is one undoable
+// transaction. Clipboard content is outside input: it passes the clipboard
+// checks before anything is built from it, and a refused paste changes nothing.
 #include <algorithm>
 #include <unordered_map>
 
 #include "platform/base/format.h"
 #include "platform/base/result.h"
 #include "platform/base/saturating.h"
+#include "tovrel/core/debug_render.h"
 #include "tovrel/runtime/document_runtime.h"
 #include "tovrel/runtime/span_splice.h"
 #include "tovrel/runtime/local_transactions.h"
 #include "tovrel/runtime/paste_fragments.h"
+#include "tovrel/runtime/transaction_staging.h"
 
 namespace tovrel::runtime {
 
@@ -40,6 +44,59 @@ bool selection_passes_checks(const core::ClipboardSelection& selection) {
   return core::table_within_clipboard_limits(std::get<core::TableSelection>(selection).table, counts);
 }
 
+// Normal form with an empty text as no span at all, the form a span
+// replacement reads a surface's whole text back in.
+std::vector<core::InlineSpan> staged_form(std::vector<core::InlineSpan> spans) {
+  spans = normalize_inline_spans(std::move(spans));
+  if (spans.size() == 1 && spans.front().text.empty()) spans.clear();
+  return spans;
+}
+
+// The selection as one run list: fragments joined by an unmarked line feed,
+// blocks and tables as their plain text.
+std::vector<core::InlineSpan> flatten_selection(const core::ClipboardSelection& selection) {
+  if (const auto* i = std::get_if<core::InlineSelection>(&selection)) return i->spans;
+  if (const auto* l = std::get_if<core::DocumentLinkSelection>(&selection))
+    return {core::InlineSpan{l->label, {core::InlineMark::document_link(l->href)}}};
+  if (const auto* f = std::get_if<core::TextFragmentsSelection>(&selection)) {
+    std::vector<core::InlineSpan> out;
+    for (std::size_t k = 0; k < f->fragments.size(); ++k) {
+      if (k > 0) out.push_back(core::InlineSpan{"\n", {}});
+      out.insert(out.end(), f->fragments[k].spans.begin(), f->fragments[k].spans.end());
+    }
+    return out;
+  }
+  if (const auto* b = std::get_if<core::BlocksSelection>(&selection)) {
+    std::string text;
+    for (std::size_t k = 0; k < b->blocks.size(); ++k) {
+      if (k > 0) text += '\n';
+      text += b->blocks[k].payload.plain_text();
+    }
+    return {core::InlineSpan{std::move(text), {}}};
+  }
+  return {core::InlineSpan{core::table_rows_plain_text(std::get<core::TableSelection>(selection).table.rows), {}}};
+}
+
+// A single-line surface: every carriage return and line feed becomes a blank.
+std::vector<core::InlineSpan> single_line(std::vector<core::InlineSpan> spans) {
+  for (auto& s : spans) std::replace_if(s.text.begin(), s.text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return spans;
+}
+
+// A span replacement writes a surface back in normal form. A surface stored in
+// another form (an empty caption or cell as no span at all, neighbours with
+// equal marks kept apart) would come back changed from undoing the paste, so
+// its undo puts the whole payload back instead.
+std::optional<core::EditOperation> exact_restore(const ResidentPayload& r, const core::SurfaceId& surface,
+                                                 const std::vector<core::InlineSpan>& new_spans) {
+  core::BlockPayload after = r.payload;
+  auto target = surface_spans(after, surface);
+  if (!target || normalize_inline_spans(**target) == **target) return std::nullopt;
+  **target = normalize_inline_spans(new_spans);
+  return core::EditOperation{core::BlockEditOperation{core::block_op::ReplacePayload{
+      r.block_id, r.kind, std::move(after), r.kind, r.payload}}};
+}
+
 std::optional<std::uint64_t> editable_text_len(const core::BlockPayload& p) {
   if (const auto* r = p.get_if<core::RichTextBody>()) return core::rich_text_len(r->spans);
   if (const auto* c = p.get_if<core::CodeBody>()) return c->text.size();
@@ -54,6 +111,9 @@ PasteOutcome DocumentRuntime::commit_surface_rich_text(const core::SurfaceId& su
                                                        std::vector<core::InlineSpan> new_spans,
                                                        core::TransactionKind kind, core::TransactionOrigin origin,
                                                        bool place_caret, std::uint64_t caret) {
+  // Both lists in the form the span replacement reads a surface back.
+  old_spans = staged_form(std::move(old_spans));
+  new_spans = staged_form(std::move(new_spans));
   if (old_spans == new_spans) return false;
   if (surface.kind == core::SurfaceId::Kind::Ephemeral)
     return std::unexpected(std::string("ephemeral surfaces cannot create document transactions"));
@@ -73,6 +133,7 @@ PasteOutcome DocumentRuntime::commit_surface_rich_text(const core::SurfaceId& su
       surface, {0, core::rich_text_len(old_spans)}, old_spans, new_spans}}};
   std::vector<core::EditOperation> inverse{core::TextEditOperation{core::text_op::ReplaceSpans{
       surface, {0, core::rich_text_len(new_spans)}, new_spans, old_spans}}};
+  if (auto restore = exact_restore(*r, surface, new_spans)) inverse = {std::move(*restore)};
   core::EditTransaction t = transaction_from_operations(id, kind, id, std::move(ops), std::move(inverse));
   t.origin = origin;
   t.preconditions.push_back({core::TransactionPrecondition::Kind::BlockContentVersion, surface.block_id, r->content_version});
@@ -89,45 +150,99 @@ PasteOutcome DocumentRuntime::commit_surface_rich_text(const core::SurfaceId& su
 
 PasteOutcome DocumentRuntime::replace_focused_range_with_rich_text_spans(const std::vector<core::InlineSpan>& spans) {
   if (spans.empty() || table_cell_focus || !focused_block) return false;
-  const BlockId id = *focused_block;
-  const ResidentPayload* r = resident(id);
-  if (r == nullptr) return false;
-  const auto* rich = r->payload.get_if<core::RichTextBody>();
-  if (rich == nullptr) return false;
-  const std::string text = core::rich_text_plain_text(rich->spans);
-  auto range = focused_selection_range();
-  auto [start, end] = range ? snap_range_to_char_boundaries(text, range->first, range->second)
-                            : focused_caret_for_paste(id, text);
-  const std::uint64_t caret = saturating_add<std::uint64_t>(start, core::rich_text_len(spans));
-  auto next = normalize_inline_spans(core::RichText::splice(rich->spans, start, end, spans));
-  // The whole text is replaced; its before spans in the form the staging reads them back.
-  auto before_spans = normalize_inline_spans(rich->spans);
-  if (before_spans.size() == 1 && before_spans[0].text.empty()) before_spans.clear();
-  BRELO_TRY(bool changed, commit_surface_rich_text(core::SurfaceId::block(id), std::move(before_spans), std::move(next),
+  auto edit = resolve_platform_edit_surface(std::nullopt);
+  if (!edit || edit->surface.kind != core::SurfaceId::Kind::Block) return false;
+  const BlockId id = edit->surface.block_id;
+  if (id != *focused_block)
+    return std::unexpected(fmt::format("focused rich text target mismatch: focused={} edit={}", *focused_block, id));
+  auto target = resolve_text_target(edit->surface);
+  if (!target || !target->rich) return false;
+  const std::uint64_t caret = saturating_add<std::uint64_t>(edit->start, core::rich_text_len(spans));
+  commit_pending_selection();
+  auto next = replace_range_with_spans(target->spans, {edit->start, edit->end}, spans);
+  BRELO_TRY(bool changed, commit_surface_rich_text(edit->surface, std::move(target->spans), std::move(next),
                                                    core::TransactionKind::Paste, core::TransactionOrigin::Import, true,
                                                    caret));
   if (!changed) return false;
-  BRELO_TRY_VOID(place_edit_caret(id, caret));
+  document_selection.reset();
+  focused_range.reset();
+  selection_anchor.reset();
+  if (!editing_session) {
+    // A focused block without a session gets one, with the caret after the paste.
+    BRELO_TRY_VOID(place_edit_caret(id, caret));
+  } else {
+    editing_session->surface = edit->surface;
+    collapse_caret_range(*editing_session, caret);
+  }
+  if (input_trace_on()) {
+    const ResidentPayload* r = resident(id);
+    const auto model = text_models.find(id);
+    trace_input_runtime(
+        "replace_focused_range_with_rich_text_spans.end",
+        fmt::format("block={} caret_after={} content_version={} text_len={}", id,
+                    platform::base::debug(focused_block == id ? std::optional(caret) : std::nullopt),
+                    r != nullptr ? r->content_version : 0, model != text_models.end() ? model->second.text.size() : 0));
+  }
   return true;
 }
 
 PasteOutcome DocumentRuntime::paste_inline_spans(const std::vector<core::InlineSpan>& spans) {
-  // Captions, collection titles and table cells take their text through the
-  // platform edit surface, which is not wired into this runtime yet.
-  auto surface = editing_surface();
-  if (surface && (surface->kind == core::SurfaceId::Kind::ImageCaption ||
-                  surface->kind == core::SurfaceId::Kind::CollectionTitle))
-    return false;
-  if (table_cell_focus) return false;
-  return replace_focused_range_with_rich_text_spans(spans);
+  const auto surface = editing_surface();
+  const bool auxiliary = surface && is_auxiliary_surface(*surface);
+  if (!auxiliary && !table_cell_focus) return replace_focused_range_with_rich_text_spans(spans);
+  if (!auxiliary) {
+    // The edited table cell, at its own text selection.
+    const TableCellFocus f = *table_cell_focus;
+    const auto cell = core::SurfaceId::table_cell(f.block_id, f.row, f.column);
+    auto edit = resolve_platform_edit_surface(std::nullopt);
+    auto target = resolve_text_target(cell);
+    if (!edit || !target) return std::unexpected(fmt::format("missing table text surface {}", platform::base::debug(cell)));
+    const std::uint64_t caret = saturating_add<std::uint64_t>(edit->start, core::rich_text_len(spans));
+    auto next = replace_range_with_spans(target->spans, {edit->start, edit->end}, spans);
+    commit_pending_selection();
+    BRELO_TRY(bool changed, commit_surface_rich_text(cell, std::move(target->spans), std::move(next),
+                                                     core::TransactionKind::Paste, core::TransactionOrigin::Import,
+                                                     true, caret));
+    if (!changed) return false;
+    if (table_cell_focus) {
+      table_cell_focus->caret_offset = caret;
+      table_cell_focus->caret_slots[0] = table_cell_focus->caret_slots[1] = caret;
+      table_cell_focus->flags = 1;
+    }
+    table_cell_text_selection = std::pair{caret, caret};
+    if (focused_block && editing_session) {
+      editing_session->surface = cell;
+      collapse_caret_range(*editing_session, caret);
+    }
+    return true;
+  }
+  auto edit = resolve_platform_edit_surface(std::nullopt);
+  if (!edit) return false;
+  auto target = resolve_text_target(edit->surface);
+  if (!target) return std::unexpected(fmt::format("missing text surface {}", platform::base::debug(edit->surface)));
+  const std::uint64_t caret = saturating_add<std::uint64_t>(edit->start, core::rich_text_len(spans));
+  auto next = replace_range_with_spans(target->spans, {edit->start, edit->end}, spans);
+  commit_pending_selection();
+  BRELO_TRY(bool changed, commit_surface_rich_text(edit->surface, std::move(target->spans), std::move(next),
+                                                   core::TransactionKind::Paste, core::TransactionOrigin::Import, true,
+                                                   caret));
+  if (!changed) return false;
+  if (focused_block && editing_session) collapse_caret_range(*editing_session, caret);
+  return true;
 }
 
 PasteOutcome DocumentRuntime::paste_clipboard_selection(const core::ClipboardSelection& selection) {
   if (!selection_passes_checks(selection)) return std::unexpected(std::string(kRefused));
+  // A caption or a collection title takes any content as plain runs.
+  if (auto surface = editing_surface(); surface && is_auxiliary_surface(*surface)) {
+    auto spans = flatten_selection(selection);
+    if (surface->kind == core::SurfaceId::Kind::CollectionTitle) spans = single_line(std::move(spans));
+    return paste_inline_spans(spans);
+  }
   if (const auto* i = std::get_if<core::InlineSelection>(&selection)) return paste_inline_spans(i->spans);
-  if (const auto* l = std::get_if<core::DocumentLinkSelection>(&selection))
-    return paste_inline_spans({core::InlineSpan{l->label, {core::InlineMark::document_link(l->href)}}});
+  if (std::holds_alternative<core::DocumentLinkSelection>(selection)) return paste_inline_spans(flatten_selection(selection));
   if (const auto* f = std::get_if<core::TextFragmentsSelection>(&selection)) {
+    if (table_cell_focus) return paste_inline_spans(flatten_selection(selection));
     if (f->fragments.empty()) return false;
     if (f->fragments.size() == 1) return replace_focused_range_with_rich_text_spans(f->fragments.front().spans);
     return paste_text_fragments(*this, f->fragments);

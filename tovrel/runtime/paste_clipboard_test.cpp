@@ -1,7 +1,12 @@
 // Clipboard paste: rich text, whole blocks, tables into cells, the clipboard
 // checks that refuse outside content, and in-place block replacement.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "platform/base/trace.h"
+#include "tovrel/core/debug_render.h"
 #include "tovrel/runtime/runtime_test_fixtures.h"
 
 namespace tovrel::runtime {
@@ -140,6 +145,304 @@ TEST(PasteClipboard, TextFragmentsSplitTheFocusedBlock) {
   ASSERT_TRUE(rt.undo());
   EXPECT_EQ(rt.resident(1)->payload, rich("abcd"));
   EXPECT_EQ(rt.structure_index.len(), 1u);
+}
+
+}  // namespace
+}  // namespace tovrel::runtime
+
+namespace tovrel::runtime {
+namespace {
+
+// The same anonymous namespace as above: fixtures and `V` are in scope.
+using core::InlineMark;
+using core::InlineSpan;
+using core::SurfaceId;
+using Spans = std::vector<InlineSpan>;
+using Range = std::pair<std::uint64_t, std::uint64_t>;
+
+// 1 paragraph "Hello", 2 paragraph "end", 3 image captioned "Sky", 4 collection
+// titled "Tasks", 5 a 2 × 2 table whose first cell reads "abcdefg", 6 a video.
+DocumentRuntime every_surface() {
+  core::ImagePayload image;
+  image.source = "a.png";
+  image.caption = {{"Sky", {}}};
+  core::VideoPayload video;
+  video.source = "v.mp4";
+  video.caption = {{"clip", {}}};
+  core::TablePayload table;
+  table.rows.resize(2);
+  for (auto& row : table.rows) row.cells.resize(2);
+  table.rows[0].cells[0].spans = {{"abcdefg", {}}};
+  table.rows[1].cells[1].spans = {{"z", {InlineMark::bold()}}};
+  table.normalize_grid();
+  const auto p = RichBlockKind::paragraph();
+  return build({rec(1, p), rec(2, p), rec(3, RichBlockKind(V::Image)), rec(4, RichBlockKind(V::Database)),
+                rec(5, RichBlockKind(V::Table)), rec(6, RichBlockKind(V::Video))},
+               {payload(1, p, rich("Hello")), payload(2, p, rich("end")), payload(3, RichBlockKind(V::Image), image),
+                payload(4, RichBlockKind(V::Database), default_collection_payload(4, "Tasks")),
+                payload(5, RichBlockKind(V::Table), table), payload(6, RichBlockKind(V::Video), video)});
+}
+
+using Prepare = std::function<void(DocumentRuntime&)>;
+Prepare edit_block(BlockId id, std::uint64_t caret) {
+  return [=](DocumentRuntime& rt) { ASSERT_TRUE(rt.place_edit_caret(id, caret)); };
+}
+// An auxiliary surface of `id` edited with `range` selected.
+Prepare edit_surface(BlockId id, SurfaceId surface, Range range) {
+  return [=](DocumentRuntime& rt) {
+    ASSERT_TRUE(rt.place_edit_caret(id, 0));
+    rt.editing_session->surface = surface;
+    rt.editing_session->range_start = range.first;
+    rt.editing_session->range_end = range.second;
+    rt.editing_session->set_caret(range.second);
+  };
+}
+Prepare edit_cell(std::uint64_t row, std::uint64_t column, Range range) {
+  return [=](DocumentRuntime& rt) {
+    ASSERT_TRUE(rt.place_edit_caret(5, 0));
+    rt.editing_session->surface = SurfaceId::table_cell(5, row, column);
+    rt.table_cell_focus = TableCellFocus{5, row, column, range.second, {range.second, range.second}, 0};
+    rt.table_cell_text_selection = range;
+    rt.editing_session->range_start = range.first;
+    rt.editing_session->range_end = range.second;
+  };
+}
+
+core::ClipboardBlockFragment fragment(BlockId source, Spans spans) {
+  return {source, std::nullopt, 0, RichBlockKind::paragraph(), std::move(spans)};
+}
+core::ClipboardBlock block(BlockId source, std::string text) {
+  return {source, std::nullopt, 0, RichBlockKind::paragraph(), rich(std::move(text))};
+}
+
+TEST(PasteSurfaces, EveryTextSurfaceTakesThePasteAndUndoRestoresIt) {
+  const InlineMark bold = InlineMark::bold(), italic = InlineMark::italic();
+  struct Case {
+    const char* name;
+    Prepare setup;
+    SurfaceId surface;
+    core::ClipboardSelection selection;
+    Spans expected;
+    std::uint64_t caret;
+  };
+  const std::vector<Case> cases = {
+      {"block: plain text at the caret", edit_block(1, 5), SurfaceId::block(1), core::InlineSelection{{{" world", {}}}},
+       {{"Hello world", {}}}, 11},
+      {"block: marks kept", edit_block(1, 2), SurfaceId::block(1), core::InlineSelection{{{"!", {bold}}}},
+       {{"He", {}}, {"!", {bold}}, {"llo", {}}}, 3},
+      {"block: document link", edit_block(1, 0), SurfaceId::block(1), core::DocumentLinkSelection{"Doc", "tovrel://document/9"},
+       {{"Doc", {InlineMark::document_link("tovrel://document/9")}}, {"Hello", {}}}, 3},
+      {"cell: range 2..5 replaced, caret after the 4 bytes", edit_cell(0, 0, {2, 5}), SurfaceId::table_cell(5, 0, 0),
+       core::InlineSelection{{{"WXYZ", {}}}}, {{"abWXYZfg", {}}}, 6},
+      {"cell: marks kept next to marked text", edit_cell(1, 1, {1, 1}), SurfaceId::table_cell(5, 1, 1),
+       core::InlineSelection{{{"y", {italic}}}}, {{"z", {bold}}, {"y", {italic}}}, 2},
+      {"cell: fragments joined by a line feed", edit_cell(0, 1, {0, 0}), SurfaceId::table_cell(5, 0, 1),
+       core::TextFragmentsSelection{{fragment(10, {{"one", {bold}}}), fragment(11, {{"two", {}}})}},
+       {{"one", {bold}}, {"\ntwo", {}}}, 7},
+      {"caption: marked run at the caret", edit_surface(3, SurfaceId::image_caption(3), {3, 3}),
+       SurfaceId::image_caption(3), core::InlineSelection{{{" blue", {italic}}}}, {{"Sky", {}}, {" blue", {italic}}}, 8},
+      {"caption: fragments over the selection keep their line feed", edit_surface(3, SurfaceId::image_caption(3), {0, 3}),
+       SurfaceId::image_caption(3), core::TextFragmentsSelection{{fragment(10, {{"one", {}}}), fragment(11, {{"two", {}}})}},
+       {{"one\ntwo", {}}}, 7},
+      {"caption: a table as its plain text", edit_surface(3, SurfaceId::image_caption(3), {3, 3}),
+       SurfaceId::image_caption(3), core::TableSelection{[] {
+         core::TablePayload t;
+         t.rows.resize(1);
+         t.rows[0].cells.resize(1);
+         t.rows[0].cells[0].spans = {{"!", {}}};
+         t.normalize_grid();
+         return t;
+       }()},
+       {{"Sky!", {}}}, 4},
+      {"title: line breaks become blanks", edit_surface(4, SurfaceId::collection_title(4), {5, 5}),
+       SurfaceId::collection_title(4), core::InlineSelection{{{"a\r\nb", {bold}}, {"\nc", {}}}},
+       {{"Tasks", {}}, {"a  b", {bold}}, {" c", {}}}, 11},
+      {"title: blocks over the selection as one line", edit_surface(4, SurfaceId::collection_title(4), {0, 5}),
+       SurfaceId::collection_title(4), core::BlocksSelection{{block(20, "x"), block(21, "y")}}, {{"x y", {}}}, 3},
+  };
+  for (const auto& c : cases) {
+    auto rt = every_surface();
+    c.setup(rt);
+    const auto before = rt.resident(c.surface.block_id)->payload;
+    const auto other = rt.resident(2)->payload;
+    const auto history = rt.undo_history.undo_entries.size();
+    ASSERT_EQ(rt.paste_clipboard_selection(c.selection), true) << c.name;
+    EXPECT_EQ(rt.resolve_text_target(c.surface)->spans, c.expected) << c.name;
+    EXPECT_EQ(rt.editing_session->caret(), c.caret) << c.name;
+    EXPECT_EQ(rt.editing_session->range_start, c.caret) << c.name;
+    EXPECT_EQ(rt.editing_session->range_end, c.caret) << c.name;
+    EXPECT_EQ(rt.editing_session->surface, c.surface) << c.name;
+    EXPECT_EQ(rt.editing_surface(), c.surface) << c.name << ": the surface stays current after its own edit";
+    EXPECT_EQ(rt.undo_history.undo_entries.size(), history + 1) << c.name << ": one transaction";
+    const auto& t = rt.journal_outbox.back();
+    EXPECT_EQ(t.kind, core::TransactionKind::Paste) << c.name;
+    if (c.surface.kind == SurfaceId::Kind::Block) {
+      const core::TextPosition caret{c.surface.block_id, c.caret, core::TextAffinity::Downstream};
+      EXPECT_EQ(t.after_selection, (core::DocumentSelection{caret, caret})) << c.name;
+    } else {
+      EXPECT_FALSE(t.before_selection || t.after_selection) << c.name << ": surfaces carry no selection";
+    }
+    if (c.surface.kind == SurfaceId::Kind::TableCell) {
+      EXPECT_EQ(rt.table_cell_focus->caret_offset, c.caret) << c.name;
+      EXPECT_EQ(rt.table_cell_text_selection, (Range{c.caret, c.caret})) << c.name;
+    }
+    ASSERT_TRUE(rt.undo()) << c.name;
+    EXPECT_EQ(rt.resident(c.surface.block_id)->payload, before)
+        << c.name << ": undo restores the block exactly\n"
+        << platform::base::debug(rt.resident(c.surface.block_id)->payload) << "\n" << platform::base::debug(before);
+    EXPECT_EQ(rt.resident(2)->payload, other) << c.name;
+    ASSERT_TRUE(rt.redo()) << c.name;
+    EXPECT_EQ(rt.resolve_text_target(c.surface)->spans, c.expected) << c.name << ": redo";
+  }
+}
+
+TEST(PasteSurfaces, InapplicablePastesChangeNothing) {
+  struct Case {
+    const char* name;
+    Prepare setup;
+    core::ClipboardSelection selection;
+  };
+  const std::vector<Case> cases = {
+      {"nothing focused", [](DocumentRuntime&) {}, core::InlineSelection{{{"x", {}}}}},
+      {"empty run list into a block", edit_block(1, 2), core::InlineSelection{}},
+      {"same text over the selection", edit_surface(1, SurfaceId::block(1), {1, 3}),
+       core::InlineSelection{{{"el", {}}}}},
+      {"empty run list into a caption", edit_surface(3, SurfaceId::image_caption(3), {0, 0}), core::InlineSelection{}},
+      {"same text into a cell", edit_cell(0, 0, {0, 3}), core::InlineSelection{{{"abc", {}}}}},
+      {"a code block takes no rich text", [](DocumentRuntime& rt) {
+         ASSERT_TRUE(rt.place_edit_caret(2, 0));
+         rt.editing_session->surface = SurfaceId::ephemeral(2, 1);
+       }, core::InlineSelection{{{"x", {}}}}},
+  };
+  for (const auto& c : cases) {
+    auto rt = every_surface();
+    c.setup(rt);
+    const auto snapshot = rt.resident_payload_snapshot();
+    EXPECT_EQ(rt.paste_clipboard_selection(c.selection), false) << c.name;
+    EXPECT_EQ(rt.resident_payload_snapshot(), snapshot) << c.name;
+    EXPECT_TRUE(rt.undo_history.undo_entries.empty()) << c.name;
+    EXPECT_TRUE(rt.journal_outbox.empty()) << c.name;
+  }
+}
+
+TEST(PasteSurfaces, ErrorsNameTheSurfaceAndChangeNothing) {
+  struct Case {
+    const char* name;
+    Prepare setup;
+    core::ClipboardSelection selection;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"edit target is not the focused block", [](DocumentRuntime& rt) {
+         ASSERT_TRUE(rt.place_edit_caret(1, 0));
+         rt.editing_session->surface = SurfaceId::block(2);
+       }, core::InlineSelection{{{"x", {}}}}, "focused rich text target mismatch: focused=1 edit=2"},
+      {"cell outside the table", edit_cell(9, 0, {0, 0}), core::InlineSelection{{{"x", {}}}},
+       "missing table text surface TableCell { block_id: 5, row: 9, column: 0 }"},
+      {"a video caption is not a span surface", edit_surface(6, SurfaceId::image_caption(6), {0, 0}),
+       core::InlineSelection{{{"x", {}}}}, "missing text surface ImageCaption { block_id: 6 }"},
+      {"unsafe link into a caption", edit_surface(3, SurfaceId::image_caption(3), {0, 0}),
+       core::InlineSelection{{{"x", {InlineMark::link("javascript:alert(1)")}}}},
+       "clipboard content was refused by the paste checks"},
+      {"unsafe document link into a title", edit_surface(4, SurfaceId::collection_title(4), {0, 0}),
+       core::DocumentLinkSelection{"Doc", "data:text/html,x"}, "clipboard content was refused by the paste checks"},
+  };
+  for (const auto& c : cases) {
+    auto rt = every_surface();
+    c.setup(rt);
+    const auto snapshot = rt.resident_payload_snapshot();
+    auto out = rt.paste_clipboard_selection(c.selection);
+    ASSERT_FALSE(out) << c.name;
+    EXPECT_EQ(out.error(), c.error) << c.name;
+    EXPECT_EQ(rt.resident_payload_snapshot(), snapshot) << c.name;
+    EXPECT_TRUE(rt.undo_history.undo_entries.empty()) << c.name;
+  }
+}
+
+TEST(PasteSurfaces, UndoRestoresSurfacesHeldOutsideNormalForm) {
+  // An empty caption stored as no span at all, and a covered cell whose merge
+  // origin keeps two unmarked runs apart: the span replacement would write both
+  // back in normal form, undo must not.
+  core::ImagePayload image;
+  image.source = "a.png";
+  core::TablePayload table;
+  table.rows.resize(1);
+  table.rows[0].cells.resize(2);
+  table.rows[0].cells[0].spans = {{"ab", {}}, {"cd", {}}};
+  table.rows[0].cells[0].merge = core::TableCellMerge::origin(1, 2);
+  table.rows[0].cells[1].merge = core::TableCellMerge::covered(0, 0);
+  auto rt = build({rec(1, RichBlockKind(V::Image)), rec(2, RichBlockKind(V::Table))},
+                  {payload(1, RichBlockKind(V::Image), image), payload(2, RichBlockKind(V::Table), table)});
+  struct Case {
+    const char* name;
+    BlockId block;
+    SurfaceId surface;
+    Prepare prepare;
+    Spans expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty caption", 1, SurfaceId::image_caption(1), edit_surface(1, SurfaceId::image_caption(1), {0, 0}),
+       {{"new", {InlineMark::bold()}}}},
+      {"covered cell edits its origin", 2, SurfaceId::table_cell(2, 0, 1),
+       [](DocumentRuntime& d) {
+         ASSERT_TRUE(d.place_edit_caret(2, 0));
+         d.editing_session->surface = SurfaceId::table_cell(2, 0, 1);
+         d.table_cell_focus = TableCellFocus{2, 0, 1, 4, {4, 4}, 0};
+       },
+       {{"abcd", {}}, {"new", {InlineMark::bold()}}}},
+  };
+  for (const auto& c : cases) {
+    c.prepare(rt);
+    const auto before = rt.resident(c.block)->payload;
+    ASSERT_EQ(rt.paste_clipboard_selection(core::InlineSelection{{{"new", {InlineMark::bold()}}}}), true) << c.name;
+    EXPECT_EQ(rt.resolve_text_target(c.surface)->spans, c.expected) << c.name;
+    ASSERT_TRUE(rt.undo()) << c.name;
+    EXPECT_EQ(rt.resident(c.block)->payload, before) << c.name;
+    ASSERT_TRUE(rt.redo()) << c.name;
+    EXPECT_EQ(rt.resolve_text_target(c.surface)->spans, c.expected) << c.name;
+    ASSERT_TRUE(rt.undo()) << c.name;
+    EXPECT_EQ(rt.resident(c.block)->payload, before) << c.name;
+  }
+}
+
+TEST(PasteSurfaces, BlockPasteTracesItsEndWhenTheInputTraceIsOn) {
+  for (const char* value : {"1", "on"}) {
+    ::setenv("TOVREL_TRACE_INPUT", value, 1);
+    platform::base::reset_trace_cache_for_tests();
+    auto rt = every_surface();
+    edit_block(1, 5)(rt);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(rt.paste_clipboard_selection(core::InlineSelection{{{" world", {}}}}), true);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string line =
+        "[tovrel][input][runtime][replace_focused_range_with_rich_text_spans.end] block=1 caret_after=Some(11) "
+        "content_version=2 text_len=11\n";
+    if (std::string(value) == "1") EXPECT_THAT(err, ::testing::HasSubstr(line));
+    else EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("[tovrel][input]"))) << "not an accepted spelling";
+  }
+  ::unsetenv("TOVREL_TRACE_INPUT");
+  platform::base::reset_trace_cache_for_tests();
+}
+
+TEST(PasteSurfaces, TablePasteKeepsTheCellFocusAtItsStart) {
+  auto rt = every_surface();
+  edit_cell(0, 0, {2, 5})(rt);
+  const auto before = rt.resident(5)->payload;
+  rt.editing_session->selection_generation = 4;
+  core::TablePayload copied;
+  copied.rows.resize(1);
+  copied.rows[0].cells.resize(2);
+  copied.rows[0].cells[0].spans = {{"p", {}}};
+  copied.rows[0].cells[1].spans = {{"q", {}}};
+  copied.normalize_grid();
+  ASSERT_EQ(rt.paste_clipboard_selection(core::TableSelection{copied}), true);
+  EXPECT_EQ(rt.table_cell_text(5, 0, 1), std::optional<std::string>("q"));
+  EXPECT_EQ(rt.editing_session->surface, SurfaceId::table_cell(5, 0, 0));
+  EXPECT_EQ(rt.editing_session->caret(), 0u);
+  EXPECT_EQ(rt.editing_session->selection_generation, 5u) << "the collapsed range moved";
+  EXPECT_EQ(rt.table_cell_focus->caret_offset, 0u);
+  ASSERT_TRUE(rt.undo());
+  EXPECT_EQ(rt.resident(5)->payload, before);
 }
 
 }  // namespace

@@ -128,13 +128,9 @@ PasteOutcome DocumentRuntime::paste_table_into_cells(const TableClipboard& clipb
   focus.flags = 1;
   table_cell_focus = focus;
   table_cell_text_selection = std::pair<std::uint64_t, std::uint64_t>{0, 0};
-  if (editing_session) {
-    auto& s = *editing_session;
-    if (s.caret() != 0 || s.range_start != 0 || s.range_end != 0)
-      s.selection_generation = saturating_add<std::uint64_t>(s.selection_generation, 1);
-    s.surface = core::SurfaceId::table_cell(block, r0, c0);
-    s.range_start = s.range_end = 0;
-    s.set_caret(0);
+  if (focused_block && editing_session) {
+    editing_session->surface = core::SurfaceId::table_cell(block, r0, c0);
+    collapse_caret_range(*editing_session, 0);
   }
   return true;
 }

@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "tovrel/runtime/document_runtime.h"
-#include "tovrel/runtime/transaction_staging.h"
 
 namespace tovrel::runtime {
 
@@ -26,7 +25,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> character_range(std::stri
 std::optional<SelectedRichText> cut_rich_text(const std::vector<core::InlineSpan>& spans,
                                               std::pair<std::uint64_t, std::uint64_t> range) {
   SelectedRichText out;
-  out.spans = rich_spans_in_range(spans, range.first, range.second);
+  out.spans = spans_in_range(spans, range.first, range.second);
   out.text = core::rich_text_plain_text(out.spans);
   if (out.text.empty()) return std::nullopt;
   return out;
@@ -85,17 +84,14 @@ std::optional<SelectedRichText> DocumentRuntime::selected_rich_text() const {
     return std::nullopt;
   const auto surface = editing_surface();
   if (surface && (surface->kind == SurfaceKind::ImageCaption || surface->kind == SurfaceKind::CollectionTitle)) {
-    const ResidentPayload* owner = resident(surface->block_id);
-    if (owner == nullptr) return std::nullopt;
-    core::BlockPayload copy = owner->payload;
-    auto spans = surface_spans(copy, *surface);
-    if (!spans) return std::nullopt;
+    const auto target = resolve_text_target(*surface);
+    if (!target) return std::nullopt;
     const ResidentPayload* focused = focused_block ? resident(*focused_block) : nullptr;
     if (focused == nullptr || focused->content_version != focused_content_version) return std::nullopt;
-    const std::string text = core::rich_text_plain_text(**spans);
+    const std::string text = core::rich_text_plain_text(target->spans);
     auto range = character_range(text, editing_session->range_start, editing_session->range_end);
     if (!range) return std::nullopt;
-    return cut_rich_text(**spans, *range);
+    return cut_rich_text(target->spans, *range);
   }
   if (!focused_block) return std::nullopt;
   const auto model = text_models.find(*focused_block);
@@ -123,8 +119,7 @@ MarkCoverage DocumentRuntime::selection_mark_state(const core::InlineMark& mark)
   return marked == spans ? MarkCoverage::All : MarkCoverage::Mixed;
 }
 
-std::optional<SelectionHydrationPlan> DocumentRuntime::selection_hydration_plan() const {
-  // Materialise: the span and the blocks it covers in document order.
+std::optional<MaterializedSelection> DocumentRuntime::materialize_selection() const {
   auto span = selection_block_span();
   if (!span) return std::nullopt;
   MaterializedSelection selection{*span, {}};
@@ -143,11 +138,17 @@ std::optional<SelectionHydrationPlan> DocumentRuntime::selection_hydration_plan(
     for (std::uint64_t p = std::min(*a, *b); p <= std::max(*a, *b); ++p)
       selection.block_ids.push_back(structure_index.ids[p]);
   }
+  return selection;
+}
+
+std::optional<SelectionHydrationPlan> DocumentRuntime::selection_hydration_plan() const {
+  auto selection = materialize_selection();
+  if (!selection) return std::nullopt;
   SelectionHydrationPlan plan;
-  for (BlockId id : selection.block_ids)
+  for (BlockId id : selection->block_ids)
     if (resident(id) == nullptr) plan.missing_blocks.push_back(id);
   if (plan.missing_blocks.empty()) return std::nullopt;
-  plan.selection = std::move(selection);
+  plan.selection = std::move(*selection);
   plan.document_id = document_id;
   plan.structure_version = structure_index.structure_version;
   plan.payload_request_generation = payload_request_generation;

@@ -213,6 +213,22 @@ TEST(SelectionQueries, HydrationPlanListsMissingCoveredPayloads) {
   EXPECT_EQ(rt.selection_hydration_plan(), std::nullopt) << "an end outside the document";
 }
 
+TEST(SelectionQueries, MaterializedSelectionCoversSubtreesInDocumentOrder) {
+  auto rt = sample_doc();
+  EXPECT_EQ(rt.materialize_selection(), std::nullopt) << "nothing selected";
+  rt.selected_blocks = {3, 4};  // 4 brings its child 5; 3 comes last in the document
+  EXPECT_EQ(rt.materialize_selection(),
+            (MaterializedSelection{SelectionSpan{SelectedBlockEnd{4}, SelectedBlockEnd{3}}, {4, 5, 3}}));
+  rt.selected_blocks = {4, 5};
+  EXPECT_EQ(rt.materialize_selection()->block_ids, (std::vector<BlockId>{4, 5})) << "a descendant only once";
+  rt.selected_blocks.clear();
+  rt.table_cell_focus = TableCellFocus{9, 0, 1, 2, {2, 2}, 0};
+  const TableCellTextPosition caret{9, 0, 1, 2};
+  EXPECT_EQ(rt.materialize_selection(), (MaterializedSelection{SelectionSpan{caret, caret}, {9}}))
+      << "a table cell covers its table";
+  EXPECT_EQ(rt.selection_hydration_plan(), std::nullopt) << "every covered payload is resident";
+}
+
 TEST(SelectionQueries, AiPreviewReadyOnlyWhenCompleteWithText) {
   using S = InlineAiPreview::State;
   struct Case {
