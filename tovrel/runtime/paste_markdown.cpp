@@ -4,9 +4,13 @@
 // the last pasted block that holds text. One local structure transaction.
 #include <algorithm>
 
+#include "platform/base/debug_format.h"
 #include "platform/base/format.h"
 #include "platform/base/result.h"
 #include "platform/base/saturating.h"
+#include "platform/base/trace.h"
+#include "tovrel/core/debug_render.h"
+#include "tovrel/runtime/diagnostics_log.h"
 #include "tovrel/runtime/document_runtime.h"
 #include "tovrel/runtime/span_splice.h"
 
@@ -33,6 +37,16 @@ struct TargetPlace {
   core::RichBlockKind kind;
   core::BlockPayload payload;
 };
+
+// Markdown paste traces: "[tovrel][markdown][<event>] <text>" on standard
+// error and in the diagnostics file. Callers test the switch first, so a
+// switched-off trace formats nothing.
+bool markdown_trace_on() {
+  return platform::base::trace_enabled("TOVREL_TRACE_MARKDOWN", platform::base::TraceRule::ExactTruthy);
+}
+void markdown_trace(std::string_view event, std::string_view text) {
+  trace_line(fmt::format("[tovrel][markdown][{}] {}", event, text));
+}
 
 std::vector<InlineSpan> concat(std::vector<InlineSpan> a, const std::vector<InlineSpan>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -198,6 +212,12 @@ PasteOutcome DocumentRuntime::paste_markdown(const MarkdownPasteDocument& docume
     prefix = core::RichText::splice(spans, s, len, {});
     suffix = core::RichText::splice(end_spans, 0, e, {});
   }
+  if (markdown_trace_on()) {
+    std::vector<core::RichBlockKind> kinds;
+    for (const NewBlock& b : document.blocks) kinds.push_back(b.kind);
+    markdown_trace("parse.result", fmt::format("block={} blocks={} roots={} kinds={}", *target_id, document.blocks.size(),
+                                               document.root_ids.size(), platform::base::debug(kinds)));
+  }
   if (document.blocks.empty()) return false;
 
   TargetPlace place{*target_id, structure_index.parents[*pos], structure_index.depths[*pos], target->kind, target->payload};
@@ -234,6 +254,11 @@ PasteOutcome DocumentRuntime::paste_markdown(const MarkdownPasteDocument& docume
   BRELO_TRY_VOID(commit_local_structure_transaction(kind, origin, std::move(ops), std::move(inverse), std::move(pre),
                                                     before, core::DocumentSelection{caret, caret}, before_blocks, {}));
   BRELO_TRY_VOID(place_edit_caret(plan.caret_block, plan.caret_offset));
+  if (markdown_trace_on()) {
+    const std::optional<BlockId> focus = editing_session ? focused_block : std::nullopt;
+    markdown_trace("apply.done", fmt::format("current_block={} total_blocks={} focus={}", *target_id, structure_index.len(),
+                                             platform::base::debug(focus)));
+  }
   return true;
 }
 
