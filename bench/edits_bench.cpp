@@ -8,6 +8,8 @@
 
 #include "tovrel/import_export/markdown_blocks.h"
 #include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/local_transactions.h"
+#include "tovrel/runtime/structure_editor.h"
 
 namespace {
 
@@ -118,6 +120,47 @@ void BM_MoveRange1000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MoveRange1000)->Unit(benchmark::kMillisecond);
+
+// The same move as one MoveBlockRange transaction (the caller's lookup of the
+// toggle's children left out), moved back outside the timing.
+void BM_MoveRange1000Transaction(benchmark::State& state) {
+  DocumentRuntime rt = document();
+  const std::uint64_t at = *rt.structure_index.position_of(kToggle);
+  auto tx = [&](std::uint64_t from, std::uint64_t to) {
+    const auto id = rt.take_transaction_id();
+    return transaction_from_operations(id, tovrel::core::TransactionKind::DragDrop, id,
+                                       {tovrel::core::edit_op::MoveBlockRange{{from, from + 1000}, to}}, {});
+  };
+  for (auto _ : state) {
+    auto moved = rt.apply_transaction(tx(at, 90000), tovrel::core::TransactionOrigin::User);
+    state.PauseTiming();
+    if (!moved) state.SkipWithError("move failed");
+    (void)rt.apply_transaction(tx(89000, at), tovrel::core::TransactionOrigin::User);
+    rt.journal_outbox.clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MoveRange1000Transaction)->Unit(benchmark::kMillisecond);
+
+// Its structure part alone: the in-place edit of the columns and the id map,
+// without the derived indexes.
+void BM_MoveRange1000StructureOnly(benchmark::State& state) {
+  DocumentRuntime rt = document();
+  const std::size_t at = *rt.structure_index.position_of(kToggle);
+  for (auto _ : state) {
+    StructureEditor e(rt.structure_index, StructureEditor::Mode::InPlace);
+    e.move(at, 1000, 89000);
+    e.sync_positions();
+    e.release();
+    state.PauseTiming();
+    StructureEditor back(rt.structure_index, StructureEditor::Mode::InPlace);
+    back.move(89000, 1000, at);
+    back.sync_positions();
+    back.release();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MoveRange1000StructureOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

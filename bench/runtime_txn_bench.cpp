@@ -8,6 +8,7 @@
 
 #include "tovrel/runtime/document_runtime.h"
 #include "tovrel/runtime/local_transactions.h"
+#include "tovrel/runtime/structure_editor.h"
 
 namespace {
 
@@ -135,6 +136,30 @@ void BM_MoveBlockAndUndo(benchmark::State& state) {
   state.SetLabel("2 transactions per iteration");
 }
 BENCHMARK(BM_MoveBlockAndUndo)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The structure part of BM_InsertAtMiddleAndUndo alone: the in-place edit
+// of the structure index and its id map (insert at the middle, then remove
+// it again), without the derived indexes (visible index, numbering, heights,
+// pages) that a transaction brings along afterwards.
+void BM_StructureEditInsertAndRemove(benchmark::State& state) {
+  const auto n = static_cast<std::uint64_t>(state.range(0));
+  DocumentRuntime rt = document(n);
+  const BlockIndexRecord r = record(n + 1);
+  for (auto _ : state) {
+    {
+      StructureEditor e(rt.structure_index, StructureEditor::Mode::InPlace);
+      e.insert(n / 2, std::span<const BlockIndexRecord>(&r, 1));
+      e.sync_positions();
+      e.release();
+    }
+    StructureEditor e(rt.structure_index, StructureEditor::Mode::InPlace);
+    e.erase(n / 2, 1);
+    e.sync_positions();
+    e.release();
+  }
+  state.SetLabel("2 edits per iteration");
+}
+BENCHMARK(BM_StructureEditInsertAndRemove)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Baseline: copy the whole structure as records and rebuild the structure
 // index from them once: the floor of any structural transaction.

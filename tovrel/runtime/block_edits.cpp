@@ -56,8 +56,18 @@ std::vector<BlockId> DocumentRuntime::sorted_selected_blocks() const {
 }
 
 std::vector<BlockId> DocumentRuntime::child_ids(std::optional<BlockId> parent) const {
+  // The structure is a valid pre-order tree: a block's children are the
+  // blocks one level deeper inside its subtree, the roots those at depth 0.
+  const auto& depths = structure_index.depths;
   std::vector<BlockId> out;
-  for (std::size_t i = 0; i < structure_index.len(); ++i)
+  if (!parent) {
+    for (std::size_t i = 0; i < structure_index.len(); ++i)
+      if (depths[i] == 0) out.push_back(structure_index.ids[i]);
+    return out;
+  }
+  const auto p = structure_index.position_of(*parent);
+  if (!p) return out;
+  for (std::size_t i = *p + 1; i < structure_index.len() && depths[i] > depths[*p]; ++i)
     if (structure_index.parents[i] == parent) out.push_back(structure_index.ids[i]);
   return out;
 }

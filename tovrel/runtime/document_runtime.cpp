@@ -217,14 +217,13 @@ std::optional<std::string> DocumentRuntime::first_heading_title() const {
     best = *p;
     best_text = std::string(trimmed);
   }
+  if (!best) return std::nullopt;
   // A level-1 heading before it whose payload is out of memory may be the
   // title: the answer is unknown, so a later heading must not take its place.
-  const std::size_t end = best ? *best : structure_index.len();
   const auto& tags = structure_index.kind_tags;
-  for (std::size_t i = 0; i < end; ++i) {
+  for (std::size_t i = 0; i < *best; ++i) {
     if (tags[i] == kHeading1Tag && resident(structure_index.ids[i]) == nullptr) return std::nullopt;
   }
-  if (!best) return std::nullopt;
   return best_text;
 }
 

@@ -169,6 +169,12 @@ class DocumentRuntime {
   std::unordered_map<BlockId, PendingHeight> pending_heights;
   std::unordered_set<BlockId> animating_heights;
   std::optional<std::vector<std::pair<double, double>>> pending_total_changes;
+  // Visible blocks whose layout record changed after the height index last
+  // read it, the index keeping its height (a measured height within the
+  // tolerance, a content edit between structural changes): an update from
+  // splices reads them again, as a full rebuild does. Rebuilding the page
+  // layout clears it.
+  std::vector<BlockId> stale_layout_blocks;
 
   // ---- 6. projection caches (kept by the window planner; the current
   // window is the residency's window) ----
@@ -250,6 +256,9 @@ class DocumentRuntime {
   // The same result as rebuild_derived_indexes() after `splices` were applied
   // to the structure index in order, doing only the work the splices need.
   std::expected<void, std::string> update_derived_indexes(std::span<const StructureSplice> splices);
+  // Records that the block's layout record changed while the height index
+  // kept what it had read (see stale_layout_blocks).
+  void note_stale_layout(BlockId id);
   // The part of it a fold needs: visible index, heights and pages.
   std::expected<void, std::string> rebuild_visibility();
   std::expected<void, std::string> set_block_folded(BlockId id, bool folded);

@@ -1,5 +1,6 @@
 #include "tovrel/runtime/height_index.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -86,28 +87,63 @@ std::expected<HeightIndex, HeightIndexError> HeightIndex::from_positions(
   return idx;
 }
 
-std::expected<void, HeightIndexError> HeightIndex::assign_from_positions(
-    const std::vector<core::BlockLayoutMeta>& metas, const std::vector<std::size_t>& positions) {
-  const std::size_t n = positions.size();
-  heights_.resize(n);
-  states_.resize(n);
+std::expected<void, HeightIndexError> HeightIndex::gather(const std::vector<core::BlockLayoutMeta>& metas,
+                                                         const std::vector<std::size_t>& positions, std::size_t first,
+                                                         std::size_t last) {
   const core::BlockLayoutMeta* m = metas.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t p = positions[i];
-    if (p >= metas.size()) [[unlikely]] {
-      *this = HeightIndex();
+  const std::size_t meta_count = metas.size();
+  const std::size_t* pos = positions.data();
+  double* out = heights_.data();
+  std::uint8_t* st = states_.data();
+  // The refusal tests are taken at most once; the records are 56 bytes apart
+  // and streaming them is the cost.
+  for (std::size_t i = first; i < last; ++i) {
+    const std::size_t p = pos[i];
+    if (p >= meta_count) [[unlikely]] {
       return std::unexpected(HeightIndexError{HeightIndexError::Kind::MissingLayoutMeta, p});
     }
     const double h = effective_height(m[p]);
-    if (!is_valid_block_height(h)) [[unlikely]] {
-      *this = HeightIndex();
-      return std::unexpected(HeightIndexError::invalid_height(h));
-    }
-    heights_[i] = h;
-    states_[i] = height_state_of(m[p]);
+    if (!is_valid_block_height(h)) [[unlikely]] return std::unexpected(HeightIndexError::invalid_height(h));
+    out[i] = h;
+    st[i] = height_state_of(m[p]);
+  }
+  return {};
+}
+
+std::expected<void, HeightIndexError> HeightIndex::assign_from_positions(
+    const std::vector<core::BlockLayoutMeta>& metas, const std::vector<std::size_t>& positions) {
+  heights_.resize(positions.size());
+  states_.resize(positions.size());
+  if (auto ok = gather(metas, positions, 0, positions.size()); !ok) {
+    *this = HeightIndex();
+    return std::unexpected(ok.error());
   }
   build_nodes();
   return {};
+}
+
+std::expected<std::vector<SpliceRegion>, HeightIndexError> HeightIndex::splice_from_positions(
+    const std::vector<core::BlockLayoutMeta>& metas, const std::vector<std::size_t>& positions,
+    std::span<const SpliceRegion> regions) {
+  const std::uint64_t lowest_set = lowest_set_, highest_set = highest_set_;
+  const std::size_t old_len = heights_.size();
+  splice_column(heights_, regions, positions.size());
+  splice_column(states_, regions, positions.size());
+  for (const auto& r : regions) {
+    if (auto ok = gather(metas, positions, r.new_start, r.new_end); !ok) {
+      *this = HeightIndex();
+      return std::unexpected(ok.error());
+    }
+  }
+  build_nodes_from(regions.empty() ? heights_.size() : regions.front().new_start);
+  if (lowest_set > highest_set || highest_set >= old_len) {
+    return std::vector<SpliceRegion>(regions.begin(), regions.end());
+  }
+  // The entries set since are an in-place change before the regions.
+  std::vector<StructureSplice> changes{{lowest_set, highest_set + 1 - lowest_set, highest_set + 1 - lowest_set}};
+  for (const auto& r : regions) changes.push_back({r.new_start, r.old_end - r.old_start, r.new_end - r.new_start});
+  const std::vector<SpliceRegion> everything{{0, old_len, 0, heights_.size()}};
+  return compose_splices(changes, heights_.size()).value_or(everything);
 }
 
 std::expected<HeightIndex, HeightIndexError> HeightIndex::from_heights(std::vector<double> heights,
@@ -146,7 +182,9 @@ void HeightIndex::resum_node(std::size_t level, std::size_t index, std::size_t f
   node_totals_[node_starts_[level] + index] = s;
 }
 
-void HeightIndex::build_nodes() {
+void HeightIndex::build_nodes_from(std::size_t first) {
+  lowest_set_ = ~std::uint64_t{0};
+  highest_set_ = 0;
   node_starts_.clear();
   node_counts_.clear();
   std::size_t total_nodes = 0;
@@ -161,7 +199,34 @@ void HeightIndex::build_nodes() {
   }
   nodes_.resize(total_nodes * kFanout);
   node_totals_.resize(total_nodes);
-  for (std::size_t l = 0; l < node_counts_.size(); ++l) {
+  if (!node_counts_.empty()) {
+    // Level 0 holds seven in eight nodes: its full nodes are summed in a
+    // straight loop whose eight-add chains the processor overlaps.
+    const std::size_t full = heights_.size() / kFanout;
+    const double* h = heights_.data();
+    double* slots = nodes_.data();
+    double* totals = node_totals_.data();
+    std::size_t g = first / kFanout;
+    static_assert(kFanout == 8);
+    for (; g < full; ++g) {
+      const double* c = h + g * kFanout;
+      double* out = slots + g * kFanout;
+      double s = 0.0;  // as resum_node sums, so a -0 first height reads alike
+      out[0] = s += c[0];
+      out[1] = s += c[1];
+      out[2] = s += c[2];
+      out[3] = s += c[3];
+      out[4] = s += c[4];
+      out[5] = s += c[5];
+      out[6] = s += c[6];
+      out[7] = s += c[7];
+      totals[g] = s;
+    }
+    for (; g < node_counts_[0]; ++g) resum_node(0, g, 0);
+  }
+  // The upper levels are an eighth of the nodes together: summed whole, as
+  // their layout moves whenever the number of level-0 nodes changes.
+  for (std::size_t l = 1; l < node_counts_.size(); ++l) {
     for (std::size_t g = 0; g < node_counts_[l]; ++g) resum_node(l, g, 0);
   }
   total_ = node_totals_.empty() ? 0.0 : node_totals_.back();
@@ -185,6 +250,8 @@ std::expected<HeightChange, HeightIndexError> HeightIndex::set(std::uint64_t ind
   const double old = heights_[index];
   heights_[index] = height;
   states_[index] = kHeightMeasured;
+  lowest_set_ = std::min<std::uint64_t>(lowest_set_, index);
+  highest_set_ = std::max<std::uint64_t>(highest_set_, index);
   for (std::size_t l = 0; l < node_counts_.size(); ++l) {
     resum_node(l, index >> (kFanoutBits * (l + 1)), (index >> (kFanoutBits * l)) & (kFanout - 1));
   }

@@ -21,11 +21,13 @@
 #include <expected>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "tovrel/core/block_records.h"
+#include "tovrel/runtime/splice_regions.h"
 
 namespace tovrel::runtime {
 
@@ -109,6 +111,16 @@ class HeightIndex {
   // index is left empty.
   std::expected<void, HeightIndexError> assign_from_positions(const std::vector<core::BlockLayoutMeta>& metas,
                                                               const std::vector<std::size_t>& positions);
+  // The same result for an index built before `regions` (of visible
+  // positions) changed which blocks are visible: the unchanged entries move,
+  // only the regions' heights are read, and only the nodes from the first
+  // region on are summed again. Layout records of blocks outside the regions
+  // are taken to be what the index was built from. Answers where the index
+  // now differs from the one the pages were last built over: the regions,
+  // widened by the entries `set` since.
+  std::expected<std::vector<SpliceRegion>, HeightIndexError> splice_from_positions(
+      const std::vector<core::BlockLayoutMeta>& metas, const std::vector<std::size_t>& positions,
+      std::span<const SpliceRegion> regions);
 
   std::uint64_t len() const { return heights_.size(); }
   bool empty() const { return heights_.empty(); }
@@ -119,6 +131,8 @@ class HeightIndex {
 
   const std::vector<double>& heights() const { return heights_; }
   const std::vector<std::uint8_t>& states() const { return states_; }
+  // Equal heights, states and sums (a rebuilt index equals an updated one).
+  friend bool operator==(const HeightIndex&, const HeightIndex&) = default;
 
  private:
   static constexpr std::size_t kFanout = 8;
@@ -137,7 +151,15 @@ class HeightIndex {
   // Level l (0 = just above the heights) has node_counts_[l] nodes of eight
   // slots from node_starts_[l] (in nodes): slot k holds the sum of children
   // 0..k; slots past the last child hold +infinity. The top level is one node.
-  void build_nodes();
+  void build_nodes() { build_nodes_from(0); }
+  // Re-sums the nodes over heights from `first` on; the nodes before it are
+  // kept (their heights must be unchanged and were all present before).
+  void build_nodes_from(std::size_t first);
+  // Reads the heights and states of entries first..last-1 from the records
+  // at their positions; stops at the first refused one.
+  std::expected<void, HeightIndexError> gather(const std::vector<core::BlockLayoutMeta>& metas,
+                                               const std::vector<std::size_t>& positions, std::size_t first,
+                                               std::size_t last);
   void resum_node(std::size_t level, std::size_t node, std::size_t from);
   std::size_t child_count(std::size_t level, std::size_t node) const;
   const double* node(std::size_t level, std::size_t index) const {
@@ -151,6 +173,10 @@ class HeightIndex {
   std::vector<std::size_t> node_starts_;
   std::vector<std::size_t> node_counts_;
   double total_ = 0.0;  // kept with the nodes
+  // The lowest and highest entries `set` changed since the index was last
+  // built: the pages built with the index no longer describe them.
+  std::uint64_t lowest_set_ = ~std::uint64_t{0};
+  std::uint64_t highest_set_ = 0;
 };
 
 }  // namespace tovrel::runtime

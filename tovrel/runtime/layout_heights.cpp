@@ -11,6 +11,7 @@
 #include "platform/base/trace.h"
 #include "tovrel/runtime/diagnostics_log.h"
 #include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/layout_trace.h"
 #include "tovrel/runtime/height_model.h"
 
 namespace tovrel::runtime {
@@ -33,10 +34,6 @@ bool image_trace_on() { return platform::base::trace_enabled("TOVREL_TRACE_IMAGE
 // Callers test image_trace_on() first, so a switched-off trace formats nothing.
 void trace_image_resize(std::string_view event, const std::string& text) {
   trace_line(fmt::format("[tovrel][image-resize][runtime][{}] {}", event, text));
-}
-void flash_trace(std::string_view event, const std::string& text) {
-  if (!platform::base::trace_enabled("TOVREL_TRACE_FLASH")) return;
-  trace_line(fmt::format("[tovrel][flash][runtime][{}] {}", event, text));
 }
 std::string indexed_text(std::optional<double> h) { return h ? "Some(" + debug_float(*h) + ")" : "None"; }
 
@@ -145,6 +142,7 @@ std::expected<bool, std::string> DocumentRuntime::apply_height_flush(HeightFlush
     const bool metadata_differs = !within(metadata, entry.height, tol);
     if (!update_index && !metadata_differs) continue;
     if (metadata_differs) write_meta();
+    if (metadata_differs && !update_index) note_stale_layout(id);
     index_dirty = true;
     changed = true;
     if (image_trace) trace_image_resize("height.applied",
@@ -205,8 +203,10 @@ std::expected<bool, std::string> DocumentRuntime::apply_height_flush(HeightFlush
                                  "restore_anchor={}",
                                  height_flush_priority_name(priority), total, scroll_state.previous_total_height,
                                  scroll_state.global_y, restore_anchor));
-  flash_trace("height.flush", fmt::format("global_change=true total={:.2f} scroll_top={:.2f} restore_anchor={}",
-                                          total, scroll_state.global_y, restore_anchor));
+  if (layout_trace_on()) {
+    layout_trace_print("height.flush", fmt::format("global_change=true total={:.2f} scroll_top={:.2f} restore_anchor={}",
+                                                   total, scroll_state.global_y, restore_anchor));
+  }
   return true;
 }
 

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "tovrel/runtime/splice_regions.h"
 #include "tovrel/runtime/structure_index.h"
 
 namespace tovrel::runtime {
@@ -50,6 +52,8 @@ class ListProjectionEntry {
     return {marker_tag_, value, marker_detail_};
   }
   bool has_children() const { return has_children_; }
+  // Whether the next block is deeper changes when blocks after this one do.
+  void set_has_children(bool has_children) { has_children_ = has_children; }
   bool extra() const { return extra_; }
   friend bool operator==(const ListProjectionEntry&, const ListProjectionEntry&) = default;
 
@@ -72,5 +76,10 @@ ListProjectionCache build_list_projection(const StructureIndex& structure);
 // The same into an existing cache, reusing its buffer (numbering depends on
 // depths and kind tags only, so a fold never needs it).
 void rebuild_list_projection(const StructureIndex& structure, ListProjectionCache& cache);
+// The same result for a cache built before `regions` changed the structure:
+// the regions are renumbered, and after each one only the blocks whose
+// numbering it changed (up to where the old and new numbering agree again).
+void update_list_projection(const StructureIndex& structure, ListProjectionCache& cache,
+                            std::span<const SpliceRegion> regions);
 
 }  // namespace tovrel::runtime

@@ -94,6 +94,7 @@ void mark_layout_stale(DocumentRuntime& rt, BlockId id, std::optional<std::uint6
   }
   meta.dirty = true;
   rt.index_dirty = true;
+  rt.note_stale_layout(id);
 }
 
 void journal_local(DocumentRuntime& rt, core::EditTransaction t) {

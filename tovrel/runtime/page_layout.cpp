@@ -123,55 +123,110 @@ double bottom_padding(double viewport_height) {
 std::expected<PageLayout, PageLayoutError> PageLayout::build_pages(const HeightIndex& heights,
                                                                    const PagePolicy& policy) {
   if (auto ok = check_policy(policy); !ok) return std::unexpected(ok.error());
+  PageLayout out;
+  out.policy_ = policy;
+  out.build_over(heights, {}, {});
+  out.tree_ = page_tree(out.pages_);
+  return out;
+}
+
+std::expected<void, PageLayoutError> PageLayout::rebuild_from(const HeightIndex& heights, const PagePolicy& policy,
+                                                              std::span<const SpliceRegion> changes) {
+  if (auto ok = check_policy(policy); !ok) return std::unexpected(ok.error());
+  std::vector<PageRecord> old;
+  std::vector<SpliceRegion> regions(changes.begin(), changes.end());
+  if (policy == policy_) {
+    old = std::move(pages_);
+    if (first_refreshed_ < old.size()) {
+      // The refreshed pages are an in-place change before the others.
+      const PageRecord& a = old[first_refreshed_];
+      const PageRecord& b = old[std::min<std::uint64_t>(last_refreshed_, old.size() - 1)];
+      const std::uint64_t len = b.block_start_index + b.block_count - a.block_start_index;
+      std::vector<StructureSplice> splices{{a.block_start_index, len, len}};
+      for (const auto& r : changes) splices.push_back({r.new_start, r.old_end - r.old_start, r.new_end - r.new_start});
+      auto composed = compose_splices(splices, heights.len());
+      if (composed) {
+        regions = std::move(*composed);
+      } else {
+        old.clear();
+      }
+    }
+  }
+  pages_.clear();
+  policy_ = policy;
+  identity_.reset();
+  build_over(heights, old, regions);
+  tree_ = page_tree(pages_);
+  return {};
+}
+
+void PageLayout::build_over(const HeightIndex& heights, std::span<const PageRecord> old,
+                            std::span<const SpliceRegion> changes) {
+  first_refreshed_ = ~std::uint64_t{0};
+  last_refreshed_ = 0;
   const auto& hs = heights.heights();
   const auto& st = heights.states();
   // A HeightIndex holds valid heights only (every way in checks them), so
   // they are not checked again here.
   const std::uint64_t n = std::min(hs.size(), st.size());
-  PageLayout out;
-  out.policy_ = policy;
   // Blocks built from the height index cost one unit each and no wide cost, so
-  // only max_blocks, target_height and max_units can close a page here.
-  std::uint64_t start = 0, count = 0, measured = 0;
-  std::uint32_t units = 0;
-  double height = 0.0;
-  std::uint8_t confidence = 0;
-  auto close = [&] {
-    PageRecord r;
-    r.page_index = out.pages_.size();
-    r.block_start_index = start;
-    r.block_count = count;
-    r.height = height;
-    r.max_error_hint = 0.0;
-    r.measured_ratio = static_cast<float>(static_cast<double>(measured) / static_cast<double>(count));
-    r.confidence = confidence;
-    r.dirty = confidence != 0;
-    out.pages_.push_back(r);
-  };
-  // Locals, so the loop keeps them in registers across the pushes in close().
-  const std::uint64_t max_blocks = policy.max_blocks, max_units = policy.max_units;
-  const double target_height = policy.target_height;
+  // only max_blocks, target_height and max_units can close a page here: a
+  // page takes blocks while its running height stays within the target, up
+  // to the block limit.
+  const std::uint64_t most = std::min<std::uint64_t>(policy_.max_blocks, policy_.max_units);
+  const double target_height = policy_.target_height;
   const double* h = hs.data();
   const std::uint8_t* s = st.data();
-  for (std::uint64_t i = 0; i < n; ++i) {
-    if (count > 0 && (count + 1 > max_blocks || height + h[i] > target_height ||
-                      static_cast<std::uint64_t>(units) + 1 > max_units)) {
-      close();
-      start = i;
-      count = measured = 0;
-      units = 0;
-      height = 0.0;
-      confidence = 0;
+  const std::uint64_t old_len = old.empty() ? 0 : old.back().block_start_index + old.back().block_count;
+  std::size_t k = 0, o = 0;  // the next change not wholly before i; the next old page
+  std::uint64_t i = 0;
+  while (i < n) {
+    if (!old.empty()) {
+      // In an unchanged stretch, an old page that started at the same block
+      // and was closed by a block of the same stretch closes alike here.
+      while (k < changes.size() && changes[k].new_end <= i) ++k;
+      if (k == changes.size() || i < changes[k].new_start) {
+        const std::ptrdiff_t shift = k > 0 ? changes[k - 1].shift() : 0;
+        const auto at = static_cast<std::uint64_t>(static_cast<std::ptrdiff_t>(i) - shift);
+        const std::uint64_t stretch_end = k < changes.size() ? changes[k].old_start : old_len;
+        while (o < old.size() && old[o].block_start_index < at) ++o;
+        if (o < old.size() && old[o].block_start_index == at) {
+          const std::uint64_t closer = at + old[o].block_count;
+          if (closer < stretch_end || (k == changes.size() && closer == stretch_end)) {
+            PageRecord r = old[o];
+            r.page_index = pages_.size();
+            r.block_start_index = i;
+            pages_.push_back(r);
+            i += r.block_count;
+            continue;
+          }
+        }
+      }
     }
-    ++count;
-    ++units;
-    height += h[i];
-    if (s[i] == kHeightMeasured) ++measured;
-    confidence = count == 1 ? s[i] : worse_state(confidence, s[i]);
+    const std::uint64_t start = i;
+    const std::uint64_t limit = n - start > most ? start + most : n;
+    // The least certain state wins: the one whose value XOR 3 is smallest.
+    // The state counts ride along the running height, whose additions are
+    // the loop's one chain.
+    double height = h[i];
+    std::uint64_t measured = s[i] == kHeightMeasured;
+    std::uint8_t least_certain = s[i] ^ 3;
+    for (++i; i < limit && !(height + h[i] > target_height); ++i) {
+      height += h[i];
+      measured += s[i] == kHeightMeasured;
+      least_certain = std::min<std::uint8_t>(least_certain, s[i] ^ 3);
+    }
+    PageRecord r;
+    r.page_index = pages_.size();
+    r.block_start_index = start;
+    r.block_count = i - start;
+    r.height = height;
+    r.max_error_hint = 0.0;
+    r.measured_ratio = static_cast<float>(static_cast<double>(measured) / static_cast<double>(r.block_count));
+    r.confidence = least_certain ^ 3;
+    r.dirty = r.confidence != 0;
+    pages_.push_back(r);
   }
-  if (count > 0) close();
-  out.tree_ = page_tree(out.pages_);
-  return out;
 }
 
 std::expected<PageLayout, PageLayoutError> PageLayout::from_cached_pages(std::vector<PageRecord> pages,
@@ -201,6 +256,8 @@ std::expected<PageLayout, PageLayoutError> PageLayout::from_cached_pages(std::ve
   out.policy_ = policy;
   out.tree_ = page_tree(pages);
   out.pages_ = std::move(pages);
+  out.first_refreshed_ = 0;  // not what a build of the heights would give
+  out.last_refreshed_ = ~std::uint64_t{0};
   return out;
 }
 
@@ -261,6 +318,8 @@ std::expected<PageLocalIndex, PageLayoutError> PageLayout::refresh_page(std::uin
   r.dirty = confidence != 0 || local->dirty;
   r.max_error_hint = hints;
   fenwick_add(tree_, r.page_index, r.height - old);
+  first_refreshed_ = std::min(first_refreshed_, r.page_index);
+  last_refreshed_ = std::max(last_refreshed_, r.page_index);
   return local;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,14 @@ struct PageLocalIndex {
 class PageLayout {
  public:
   static std::expected<PageLayout, PageLayoutError> build_pages(const HeightIndex& heights, const PagePolicy& policy);
+  // The same result as build_pages for pages built before `changes` (regions
+  // of visible positions) changed the heights: a page that starts in an
+  // unchanged stretch where an old page started, and whose closing block
+  // (the first after it) is unchanged too, is taken over moved; the others
+  // are built again. Pages refreshed since the build count as changed. The
+  // identity is cleared.
+  std::expected<void, PageLayoutError> rebuild_from(const HeightIndex& heights, const PagePolicy& policy,
+                                                    std::span<const SpliceRegion> changes);
   static std::expected<PageLayout, PageLayoutError> from_cached_pages(std::vector<PageRecord> pages,
                                                                       const PagePolicy& policy,
                                                                       std::uint64_t visible_block_count);
@@ -112,10 +121,19 @@ class PageLayout {
     double offset = 0.0;
   };
   std::optional<Located> locate(double y) const;
+  friend bool operator==(const PageLayout&, const PageLayout&) = default;
 
  private:
+  // Builds pages_ over the heights, taking over the pages of `old` (built
+  // before `changes`) wherever that gives the same page.
+  void build_over(const HeightIndex& heights, std::span<const PageRecord> old, std::span<const SpliceRegion> changes);
+
   std::optional<PageLayoutIdentity> identity_;
   std::vector<PageRecord> pages_;
+  // The first and last pages refresh_page changed since the build: their
+  // records no longer read as the build left them.
+  std::uint64_t first_refreshed_ = ~std::uint64_t{0};
+  std::uint64_t last_refreshed_ = 0;
   std::vector<double> tree_ = {0.0};
   PagePolicy policy_;
 };

@@ -23,15 +23,7 @@ StructureIndex columns_of(const std::vector<core::BlockIndexRecord>& records) {
   idx.kind_tags.resize(n);
   idx.flags.resize(n);
   idx.layout_metas.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto& r = records[i];
-    idx.ids[i] = r.id;
-    idx.parents[i] = r.parent_id;
-    idx.depths[i] = r.depth;
-    idx.kind_tags[i] = r.kind_tag;
-    idx.flags[i] = r.flags;
-    idx.layout_metas[i] = r.layout_meta;
-  }
+  for (std::size_t i = 0; i < n; ++i) idx.set_record(i, records[i]);
   return idx;
 }
 
@@ -119,9 +111,7 @@ std::expected<StructureIndex, StructureIndexError> rebuild_structure_index(
 std::vector<core::BlockIndexRecord> StructureIndex::index_records() const {
   std::vector<core::BlockIndexRecord> out;
   out.reserve(ids.size());
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    out.push_back({ids[i], parents[i], depths[i], kind_tags[i], flags[i], layout_metas[i]});
-  }
+  for (std::size_t i = 0; i < ids.size(); ++i) out.push_back(record(i));
   return out;
 }
 

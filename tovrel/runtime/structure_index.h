@@ -41,6 +41,10 @@ struct StructureIndex {
   std::unordered_map<BlockId, std::size_t> positions;
   std::uint64_t document_id = 0;
   std::uint64_t structure_version = 0;
+  // Set once the parents and depths passed the full validation walk; an
+  // in-place transaction then only checks what it changed. Unknown (false)
+  // for a structure built from stored records.
+  bool tree_verified = false;
 
   std::size_t len() const { return ids.size(); }
   std::optional<std::size_t> position_of(BlockId id) const {
@@ -49,6 +53,18 @@ struct StructureIndex {
     return it == positions.end() ? std::nullopt : std::optional<std::size_t>(it->second);
   }
   std::vector<core::BlockIndexRecord> index_records() const;
+  // One row of the columns, read or overwritten in every column.
+  core::BlockIndexRecord record(std::size_t p) const {
+    return {ids[p], parents[p], depths[p], kind_tags[p], flags[p], layout_metas[p]};
+  }
+  void set_record(std::size_t p, const core::BlockIndexRecord& r) {
+    ids[p] = r.id;
+    parents[p] = r.parent_id;
+    depths[p] = r.depth;
+    kind_tags[p] = r.kind_tag;
+    flags[p] = r.flags;
+    layout_metas[p] = r.layout_meta;
+  }
 };
 
 // The records are only read (their fields are plain values), so a caller may

@@ -1,13 +1,16 @@
-// DocumentRuntime::apply_transaction: preconditions, staging, validation and
-// the new structure index work on copies and may refuse; installation,
-// content commit, repair, history, revision and journal follow. A failure of
-// the page-layout rebuild inside the installation puts the previous derived
-// state back, so a refused transaction never leaves a half-installed document.
+// DocumentRuntime::apply_transaction: preconditions, staging and validation
+// may refuse; installation, content commit, repair, history, revision and
+// journal follow. Structural operations edit the structure index in place
+// under a journal, so a refusal (including a failed update of the derived
+// indexes) rolls the structure back exactly and a transaction costs what it
+// changes, not the size of the document.
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/base/format.h"
 #include "platform/base/saturating.h"
 #include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/layout_trace.h"
 #include "tovrel/runtime/local_transactions.h"
 #include "tovrel/runtime/transaction_staging.h"
 
@@ -72,46 +75,135 @@ bool is_default_attrs(const core::BlockAttrs& a) { return a == core::BlockAttrs{
 
 }  // namespace
 
-// Everything the structure installation replaces, kept until the page layout
-// has been rebuilt.
-struct DerivedStateBackup {
-  StructureIndex structure_index;
-  VisibleIndex visible_index;
-  ListProjectionCache list_projection;
-  std::unordered_set<BlockId> folded_blocks;
-  std::uint64_t window_start = 0, window_len = 0;
-  HeightIndex height_index;
-  PageLayout page_layout;
-  std::unordered_map<std::uint64_t, PageLocalIndex> page_local_indexes;
-  ScrollState scroll_state;
-};
-
 namespace {
 
-std::expected<void, std::string> install_structure(DocumentRuntime& rt, StructureIndex next) {
-  DerivedStateBackup b{std::move(rt.structure_index), rt.visible_index,      rt.list_projection,
-                       rt.folded_blocks,              rt.residency.window_start, rt.residency.window_len,
-                       rt.height_index,               rt.page_layout,        rt.page_local_indexes,
-                       rt.scroll_state};
-  rt.structure_index = std::move(next);
-  if (auto ok = rt.rebuild_derived_indexes(); !ok) {
-    rt.structure_index = std::move(b.structure_index);
-    restore_positions(rt.structure_index);  // the new index took over the map
-    rt.visible_index = std::move(b.visible_index);
-    rt.list_projection = std::move(b.list_projection);
-    rt.folded_blocks = std::move(b.folded_blocks);
-    rt.residency.window_start = b.window_start;
-    rt.residency.window_len = b.window_len;
-    rt.height_index = std::move(b.height_index);
-    rt.page_layout = std::move(b.page_layout);
-    rt.page_local_indexes = std::move(b.page_local_indexes);
-    rt.scroll_state = b.scroll_state;
-    return std::unexpected(ok.error());
+// What a refused derived-index update must not lose: the derived indexes are
+// rebuilt from the restored structure, the viewport state is put back.
+struct ViewportKeep {
+  ScrollState scroll_state;
+  std::uint64_t window_start = 0, window_len = 0;
+  explicit ViewportKeep(const DocumentRuntime& rt)
+      : scroll_state(rt.scroll_state), window_start(rt.residency.window_start), window_len(rt.residency.window_len) {}
+  void restore(DocumentRuntime& rt) const {
+    (void)rt.rebuild_derived_indexes();  // the structure it derives from was installed before
+    rt.scroll_state = scroll_state;
+    rt.residency.window_start = window_start;
+    rt.residency.window_len = window_len;
   }
+};
+
+void trace_structure_rebuild(const StructureIndex& idx) {
+  if (!layout_trace_on()) return;
+  layout_trace_print("structure.rebuild", fmt::format("sv={} blocks={}", idx.structure_version, idx.len()));
+}
+
+void finish_structure_install(DocumentRuntime& rt) {
   rt.residency.window_start = 0;
   rt.residency.window_len = rt.visible_index.count();
   rt.selected_blocks.clear();
+}
+
+// The message of the first fault in document order, as the full walk and the
+// index build name it; none when the structure is well-formed after all.
+std::optional<std::string> first_structure_fault(const StructureIndex& idx) {
+  if (auto ok = validate_structure(idx); !ok) return std::move(ok.error());
+  for (std::size_t i = 0; i < idx.len(); ++i) {
+    if (idx.layout_metas[i].block_id != idx.ids[i]) {
+      return structure_index_error_text(
+          {StructureIndexError::Kind::LayoutMetaBlockIdMismatch, idx.ids[i], idx.layout_metas[i].block_id});
+    }
+  }
+  return std::nullopt;
+}
+
+// The edited structure already is the runtime's: check what changed, then
+// bring the derived indexes along. A refusal leaves the editor to roll back.
+std::expected<void, std::string> install_in_place(DocumentRuntime& rt, StructureEditor& e) {
+  StructureIndex& idx = rt.structure_index;
+  const bool verified = idx.tree_verified;
+  bool valid = false;
+  if (verified) {
+    valid = edits_keep_structure_valid(e);
+  } else {
+    // Parents and depths of the stored structure were never walked.
+    e.sync_positions();
+    valid = validate_structure(idx, false).has_value();
+    for (BlockId id : e.inserted_ids()) {
+      auto p = e.position_of(id);
+      valid = valid && (!p || idx.layout_metas[*p].block_id == id);
+    }
+  }
+  if (!valid) {
+    e.sync_positions();
+    if (auto fault = first_structure_fault(idx)) return std::unexpected(std::move(*fault));
+  }
+  e.sync_positions();
+  const ViewportKeep keep(rt);
+  const std::uint64_t version = idx.structure_version;
+  idx.structure_version = saturating_add<std::uint64_t>(version, 1);
+  idx.tree_verified = true;
+  trace_structure_rebuild(idx);
+  if (auto ok = rt.update_derived_indexes(e.splices()); !ok) {
+    e.rollback();
+    idx.structure_version = version;
+    idx.tree_verified = verified;
+    keep.restore(rt);
+    return std::unexpected(std::move(ok.error()));
+  }
+  e.release();
+  finish_structure_install(rt);
   return {};
+}
+
+// A transaction that may have put one id in twice edited a private copy:
+// validate it whole, build its index and rebuild everything derived.
+std::expected<void, std::string> install_copy(DocumentRuntime& rt, const StructureEditor& e) {
+  const auto records = e.index().index_records();
+  auto links = validate_structure(records, false);
+  auto built = links ? rebuild_structure_index(rt.structure_index, rt.document_id, records,
+                                               saturating_add<std::uint64_t>(rt.structure_index.structure_version, 1))
+                     : std::unexpected(StructureIndexError{});
+  if (!links || !built) {
+    if (auto ok = validate_structure(records); !ok) return std::unexpected(std::move(ok.error()));
+    return std::unexpected(structure_index_error_text(built.error()));
+  }
+  const ViewportKeep keep(rt);
+  StructureIndex previous = std::move(rt.structure_index);
+  rt.structure_index = std::move(*built);
+  rt.structure_index.tree_verified = true;
+  trace_structure_rebuild(rt.structure_index);
+  if (auto ok = rt.rebuild_derived_indexes(); !ok) {
+    rt.structure_index = std::move(previous);
+    restore_positions(rt.structure_index);  // the new index took over the map
+    keep.restore(rt);
+    return std::unexpected(std::move(ok.error()));
+  }
+  finish_structure_install(rt);
+  return {};
+}
+
+// The title is the text of a resident level-1 heading: without one there is
+// nothing refresh_title could store, and its walk over the structure is
+// skipped.
+bool may_name_a_title(const DocumentRuntime& rt) {
+  for (const auto& [id, handle] : rt.residency.resident) {
+    if (handle && handle->kind.is(core::RichBlockKind::Variant::Heading) && handle->kind.level() == 1) return true;
+  }
+  return false;
+}
+
+// An insertion carrying one id twice: the id map cannot say which is first.
+bool may_repeat_an_id(const std::vector<core::EditOperation>& ops) {
+  for (const auto& op : ops) {
+    const auto* o = std::get_if<core::EditOperation::InsertBlocks>(&op.value);
+    if (o == nullptr || o->blocks.size() < 2) continue;
+    std::unordered_set<BlockId> ids;
+    ids.reserve(o->blocks.size());
+    for (const auto& b : o->blocks) {
+      if (!ids.insert(b.id).second) return true;
+    }
+  }
+  return false;
 }
 
 void remove_resident_block(PayloadResidency& res, BlockId id) {
@@ -305,15 +397,17 @@ std::expected<AppliedTransaction, TransactionError> DocumentRuntime::apply_trans
   for (std::size_t p = 0; p < t.preconditions.size(); ++p) {
     if (auto m = check_precondition(*this, t.preconditions[p])) return std::unexpected(TransactionError::precondition(p, *m));
   }
-  // 2-3. staging: the runtime is only read.
-  TransactionStaging s(structure_index);
+  // 2-3. staging: structural operations edit the structure index in place,
+  // journaled; the staging rolls them back unless the installation keeps them.
   const auto& ops = *t.ops;
+  TransactionStaging s(structure_index,
+                       may_repeat_an_id(ops) ? StructureEditor::Mode::PrivateCopy : StructureEditor::Mode::InPlace);
   for (std::size_t i = 0; i < ops.size(); ++i) {
     if (auto ok = stage_operation(*this, s, ops[i]); !ok) {
       return std::unexpected(TransactionError::operation(i, std::move(ok.error())));
     }
   }
-  // 4. layout invalidation, validation, new index.
+  // 4. layout invalidation.
   for (BlockId id : s.content_changed) {
     if (s.deleted.contains(id)) continue;
     if (core::BlockIndexRecord* r = s.find_record(id)) {
@@ -321,36 +415,21 @@ std::expected<AppliedTransaction, TransactionError> DocumentRuntime::apply_trans
       r->layout_meta.dirty = true;
     }
   }
-  std::optional<StructureIndex> next;
+  // 4-5. validation and installation. Without a structural change the
+  // records are the installed, valid ones: only the layout metadata of the
+  // changed blocks goes back in place.
   if (s.structure_changed) {
-    // Without a structural change the records are the installed, valid ones:
-    // the walk only runs when the order, parents or depths may have moved.
-    // The index build finds duplicate ids itself, so the walk skips them; when
-    // either refuses, the full walk names the first fault in document order,
-    // exactly as checking before building would.
-    const auto& records = s.records();
-    auto links = validate_structure(records, false);
-    auto built = links ? rebuild_structure_index(structure_index, document_id, records,
-                                                 saturating_add<std::uint64_t>(structure_index.structure_version, 1))
-                       : std::unexpected(StructureIndexError{});
-    if (!links || !built) {
-      if (auto ok = validate_structure(records); !ok) {
-        return std::unexpected(TransactionError::invalid_structure(std::move(ok.error())));
-      }
-      return std::unexpected(TransactionError::invalid_structure(structure_index_error_text(built.error())));
-    }
-    next = std::move(*built);
-  }
-  // 5. installation.
-  if (next) {
-    if (auto ok = install_structure(*this, std::move(*next)); !ok) {
-      return std::unexpected(TransactionError::invalid_structure(std::move(ok.error())));
-    }
+    s.flush_record_edits();
+    auto ok = s.editor().in_place() ? install_in_place(*this, s.editor()) : install_copy(*this, s.editor());
+    if (!ok) return std::unexpected(TransactionError::invalid_structure(std::move(ok.error())));
   } else {
     for (BlockId id : s.content_changed) {
       auto p = structure_index.position_of(id);
       if (!p) continue;
-      if (const core::BlockIndexRecord* r = s.find_record(id)) structure_index.layout_metas[*p] = r->layout_meta;
+      if (const core::BlockIndexRecord* r = s.find_record(id)) {
+        structure_index.layout_metas[*p] = r->layout_meta;
+        note_stale_layout(id);
+      }
     }
   }
   // 6. content, attributes, domain maps.
@@ -374,9 +453,10 @@ std::expected<AppliedTransaction, TransactionError> DocumentRuntime::apply_trans
     }
   }
   if (lo) out.changed_range = std::pair<std::uint64_t, std::uint64_t>{*lo, saturating_add<std::uint64_t>(*hi, 1)};
-  // 10-11. stale measured heights; version lists.
+  // 10. stale measured heights dropped, changed tables measured again.
+  remeasure_changed_tables(*this, out.changed_blocks);
+  // 11. version lists.
   for (BlockId id : out.changed_blocks) {
-    pending_heights.erase(id);
     if (const ResidentPayload* r = resident(id)) out.content_versions.emplace_back(id, r->content_version);
     if (auto p = structure_index.position_of(id)) {
       out.layout_versions.emplace_back(id, structure_index.layout_metas[*p].layout_version);
@@ -388,7 +468,7 @@ std::expected<AppliedTransaction, TransactionError> DocumentRuntime::apply_trans
   if (!out.changed_blocks.empty() || s.structure_changed) {
     index_dirty = true;
     revision = saturating_add<std::uint64_t>(revision, 1);
-    refresh_title();
+    if (may_name_a_title(*this)) refresh_title();
   }
   // 14. journal.
   if (origin != core::TransactionOrigin::Migration && !ops.empty()) {

@@ -2,48 +2,28 @@
 // rules every family uses to read a block for editing.
 #include "tovrel/runtime/transaction_staging.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "platform/base/format.h"
 #include "tovrel/runtime/document_runtime.h"
 
 namespace tovrel::runtime {
 
-namespace {
-core::BlockIndexRecord record_at(const StructureIndex& idx, std::size_t p) {
-  return core::BlockIndexRecord{idx.ids[p], idx.parents[p], idx.depths[p], idx.kind_tags[p], idx.flags[p],
-                                idx.layout_metas[p]};
-}
-}  // namespace
-
-std::vector<core::BlockIndexRecord>& TransactionStaging::records() {
-  if (!records_) {
-    records_ = base_->index_records();
-    for (auto& [id, rec] : overrides_) {
-      if (auto p = base_->position_of(id)) (*records_)[*p] = rec;
-    }
-    overrides_.clear();
-  }
-  return *records_;
-}
-
 core::BlockIndexRecord* TransactionStaging::find_record(BlockId id) {
-  if (records_) {
-    for (auto& r : *records_) {
-      if (r.id == id) return &r;
-    }
-    return nullptr;
-  }
   if (auto it = overrides_.find(id); it != overrides_.end()) return &it->second;
-  auto p = base_->position_of(id);
+  auto p = editor_.position_of(id);
   if (!p) return nullptr;
-  return &overrides_.emplace(id, record_at(*base_, *p)).first->second;
+  return &overrides_.emplace(id, editor_.record(*p)).first->second;
 }
 
-std::optional<std::size_t> TransactionStaging::position_of(BlockId id) {
-  if (!records_) return base_->position_of(id);
-  for (std::size_t i = 0; i < records_->size(); ++i) {
-    if ((*records_)[i].id == id) return i;
+void TransactionStaging::flush_record_edits() {
+  for (const auto& [id, rec] : overrides_) {
+    auto p = editor_.position_of(id);
+    if (!p) continue;
+    if (editor_.record(*p) != rec) editor_.assign(*p, rec);
   }
-  return std::nullopt;
+  overrides_.clear();
 }
 
 std::expected<StagedBlock*, std::string> stage_block(const DocumentRuntime& rt, TransactionStaging& s, BlockId id) {
@@ -92,29 +72,91 @@ StageResult stage_operation(const DocumentRuntime& rt, TransactionStaging& s, co
       op.value);
 }
 
-StageResult validate_structure(const std::vector<core::BlockIndexRecord>& records, bool check_duplicates) {
+namespace {
+
+// The validation walk over any sequence of (id, parent, depth) rows.
+template <typename At>
+StageResult walk_structure(std::size_t n, At at, bool check_duplicates) {
   std::unordered_set<BlockId> seen;
-  if (check_duplicates) seen.reserve(records.size());
+  if (check_duplicates) seen.reserve(n);
   std::vector<std::pair<BlockId, std::uint16_t>> stack;
-  for (const auto& r : records) {
-    if (check_duplicates && !seen.insert(r.id).second) {
-      return std::unexpected(fmt::format("duplicate block id {}", r.id));
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto [id, parent, depth] = at(i);
+    if (check_duplicates && !seen.insert(id).second) {
+      return std::unexpected(fmt::format("duplicate block id {}", id));
     }
-    while (!stack.empty() && stack.back().second >= r.depth) stack.pop_back();
+    while (!stack.empty() && stack.back().second >= depth) stack.pop_back();
     if (stack.empty()) {
-      if (r.parent_id) return std::unexpected(fmt::format("block {} has parent {} but no ancestor", r.id, *r.parent_id));
-      if (r.depth != 0) return std::unexpected(fmt::format("root block {} must have depth 0, got {}", r.id, r.depth));
+      if (parent) return std::unexpected(fmt::format("block {} has parent {} but no ancestor", id, *parent));
+      if (depth != 0) return std::unexpected(fmt::format("root block {} must have depth 0, got {}", id, depth));
     } else {
       const auto& a = stack.back();
-      if (!r.parent_id) return std::unexpected(fmt::format("root block {} must have depth 0, got {}", r.id, r.depth));
-      if (*r.parent_id != a.first || r.depth != a.second + 1) {
+      if (!parent) return std::unexpected(fmt::format("root block {} must have depth 0, got {}", id, depth));
+      if (*parent != a.first || depth != a.second + 1) {
         return std::unexpected(fmt::format("block {} parent/depth mismatch: parent {}, nearest ancestor {} at depth {}",
-                                           r.id, *r.parent_id, a.first, a.second));
+                                           id, *parent, a.first, a.second));
       }
     }
-    stack.emplace_back(r.id, r.depth);
+    stack.emplace_back(id, depth);
   }
   return {};
+}
+
+struct Row {
+  BlockId id;
+  const std::optional<BlockId>& parent;
+  std::uint16_t depth;
+};
+
+}  // namespace
+
+StageResult validate_structure(const std::vector<core::BlockIndexRecord>& records, bool check_duplicates) {
+  return walk_structure(
+      records.size(), [&](std::size_t i) { return Row{records[i].id, records[i].parent_id, records[i].depth}; },
+      check_duplicates);
+}
+
+StageResult validate_structure(const StructureIndex& x, bool check_duplicates) {
+  return walk_structure(
+      x.len(), [&](std::size_t i) { return Row{x.ids[i], x.parents[i], x.depths[i]}; }, check_duplicates);
+}
+
+bool edits_keep_structure_valid(StructureEditor& editor) {
+  if (!editor.in_place() || !editor.index().tree_verified) return false;
+  editor.sync_positions();
+  const StructureIndex& x = editor.index();
+  std::vector<std::size_t> at;
+  at.reserve(editor.ids_to_check().size());
+  for (BlockId id : editor.ids_to_check()) {
+    if (auto p = editor.position_of(id)) at.push_back(*p);
+  }
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  // In document order, so every record before the one checked passes (the
+  // unchecked ones kept their predecessor and ancestors): the walk's stack
+  // then holds the predecessor's ancestor chain, found through the parents.
+  for (std::size_t p : at) {
+    const std::uint16_t d = x.depths[p];
+    const auto& parent = x.parents[p];
+    if (d == 0 || p == 0) {
+      if (parent || d != 0) return false;
+      continue;
+    }
+    std::size_t a = p - 1;
+    while (x.depths[a] >= d) {
+      const auto& up = x.parents[a];
+      if (!up) return false;
+      auto it = x.positions.find(*up);
+      if (it == x.positions.end() || it->second >= a) return false;
+      a = it->second;
+    }
+    if (!parent || *parent != x.ids[a] || d != x.depths[a] + 1) return false;
+  }
+  for (BlockId id : editor.inserted_ids()) {
+    auto p = editor.position_of(id);
+    if (p && x.layout_metas[*p].block_id != id) return false;
+  }
+  return true;
 }
 
 std::string payload_discriminant(const core::BlockPayload& p) {

@@ -1,13 +1,14 @@
 // tovrel/runtime/transaction_staging.h — the private working copy of one transaction.
 //
 // Every operation of a transaction is checked against, and written into, a
-// TransactionStaging; the runtime is only read. The structure records are
-// copied lazily: content-only transactions keep a few edited records in
-// `overrides` and never copy the whole structure; the first operation that
-// needs the ordered list materialises it (base records with the overrides
-// applied). Block content is copied on first use (`stage_block`).
+// TransactionStaging. Block content is copied on first use (`stage_block`);
+// records edited in place (kind, flags, layout metadata) are kept as copies
+// in `overrides`, so content-only transactions never touch the structure;
+// operations that change the order edit the runtime's structure index in
+// place through a journaled StructureEditor, which undoes everything unless
+// the transaction installs.
 //
-//   TransactionStaging s(rt);
+//   TransactionStaging s(rt.structure_index);
 //   stage_operation(rt, s, core::edit_op::DeleteBlock{7});   // "block 7 has children; …" or ok
 #pragma once
 
@@ -24,6 +25,7 @@
 #include "tovrel/core/block_attrs.h"
 #include "tovrel/core/edit_operation.h"
 #include "tovrel/runtime/residency.h"
+#include "tovrel/runtime/structure_editor.h"
 #include "tovrel/runtime/structure_index.h"
 
 namespace tovrel::runtime {
@@ -34,7 +36,12 @@ using StagedBlock = core::BlockPayloadRecord;
 using StageResult = std::expected<void, std::string>;
 
 struct TransactionStaging {
-  explicit TransactionStaging(const StructureIndex& base) : base_(&base) {}
+  // Structural operations edit `structure` in place (journaled; rolled back
+  // when the staging goes away unreleased), or a private copy of it when the
+  // transaction may put one id into the structure twice.
+  explicit TransactionStaging(StructureIndex& structure,
+                              StructureEditor::Mode mode = StructureEditor::Mode::InPlace)
+      : editor_(structure, mode) {}
 
   std::unordered_map<BlockId, StagedBlock> blocks;
   std::unordered_map<BlockId, core::BlockAttrs> attrs;
@@ -48,20 +55,24 @@ struct TransactionStaging {
   std::set<BlockId> inserted;
   bool structure_changed = false;
 
-  // The ordered records; the first call copies the base structure.
-  std::vector<core::BlockIndexRecord>& records();
-  bool materialized() const { return records_.has_value(); }
-  std::size_t record_count() const { return records_ ? records_->size() : base_->len(); }
-  // The first record with this id (editable), or none.
+  std::size_t record_count() const { return editor_.size(); }
+  // The first record with this id, as an editable copy; edits reach the
+  // structure when the next structural operation runs or the transaction is
+  // validated (flush_record_edits), and are dropped on refusal.
   core::BlockIndexRecord* find_record(BlockId id);
-  std::optional<std::size_t> position_of(BlockId id);
-  bool has_record(BlockId id) { return find_record(id) != nullptr; }
-  // Records edited in place while the list was not materialised.
-  const std::unordered_map<BlockId, core::BlockIndexRecord>& overrides() const { return overrides_; }
+  std::optional<std::size_t> position_of(BlockId id) { return editor_.position_of(id); }
+  bool has_record(BlockId id) { return editor_.position_of(id).has_value(); }
+  // The structure for an operation that changes the order: pending record
+  // edits are written first, each as an in-place splice.
+  StructureEditor& structure() {
+    flush_record_edits();
+    return editor_;
+  }
+  StructureEditor& editor() { return editor_; }
+  void flush_record_edits();
 
  private:
-  const StructureIndex* base_;
-  std::optional<std::vector<core::BlockIndexRecord>> records_;
+  StructureEditor editor_;
   std::unordered_map<BlockId, core::BlockIndexRecord> overrides_;
 };
 
@@ -85,6 +96,14 @@ StageResult stage_asset_operation(const DocumentRuntime& rt, TransactionStaging&
 // duplicate check it only follows parents and depths (the structure index
 // build finds duplicates on its own).
 StageResult validate_structure(const std::vector<core::BlockIndexRecord>& records, bool check_duplicates = true);
+StageResult validate_structure(const StructureIndex& columns, bool check_duplicates = true);
+// Whether the edits kept the structure well-formed, checking only the
+// records they inserted or edited and those whose predecessor changed; sound
+// only when the structure was well-formed before the edits (`tree_verified`;
+// false without it). Also false when an inserted record's layout metadata
+// names another block. A failure names no fault: the full walk finds the
+// first one.
+bool edits_keep_structure_valid(StructureEditor& editor);
 
 // Text of a payload the way text operations see it.
 std::string payload_discriminant(const core::BlockPayload& p);  // "Discriminant(4)"

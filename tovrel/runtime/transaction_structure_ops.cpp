@@ -2,6 +2,7 @@
 // blocks and ranges, re-parenting a subtree, changing a kind tag, splitting
 // and merging blocks. Positions are indexes into the staged records.
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/base/format.h"
 #include "tovrel/runtime/document_runtime.h"
@@ -17,38 +18,54 @@ using Records = std::vector<BlockIndexRecord>;
 
 std::string range_text(const core::Range& r) { return fmt::format("{}..{}", r.start, r.end); }
 
-std::size_t subtree_end(const Records& recs, std::size_t i) {
+std::size_t subtree_end(const StructureIndex& x, std::size_t i) {
   std::size_t e = i + 1;
-  while (e < recs.size() && recs[e].depth > recs[i].depth) ++e;
+  while (e < x.len() && x.depths[e] > x.depths[i]) ++e;
   return e;
 }
-bool has_children(const Records& recs, std::size_t i) {
-  return i + 1 < recs.size() && recs[i + 1].depth > recs[i].depth;
+bool has_children(const StructureIndex& x, std::size_t i) { return i + 1 < x.len() && x.depths[i + 1] > x.depths[i]; }
+
+StageResult split_subtree(const core::Range& range, BlockId id, BlockId parent) {
+  return std::unexpected(fmt::format("range {} splits a subtree: block {} keeps a deleted/moved parent {}",
+                                     range_text(range), id, parent));
 }
 
-StageResult check_range_keeps_subtrees(const Records& recs, const core::Range& range) {
+// Refuses a range that leaves a record behind whose parent goes with it; the
+// first such record in document order is named.
+StageResult check_range_keeps_subtrees(StructureEditor& e, const core::Range& range) {
+  const StructureIndex& x = e.index();
+  if (edits_keep_structure_valid(e)) {
+    // In a well-formed tree parents come before their children and a subtree
+    // is contiguous: a record outside the range whose parent is inside lies
+    // in that parent's subtree past the range, so the record right after the
+    // range is one, and the first.
+    if (range.end >= x.len() || !x.parents[range.end]) return {};
+    auto q = e.position_of(*x.parents[range.end]);
+    if (q && *q >= range.start && *q < range.end) return split_subtree(range, x.ids[range.end], *x.parents[range.end]);
+    return {};
+  }
   std::unordered_set<BlockId> in_range;
-  for (auto i = range.start; i < range.end; ++i) in_range.insert(recs[i].id);
-  for (std::size_t i = 0; i < recs.size(); ++i) {
+  for (auto i = range.start; i < range.end; ++i) in_range.insert(x.ids[i]);
+  for (std::size_t i = 0; i < x.len(); ++i) {
     if (i >= range.start && i < range.end) continue;
-    if (recs[i].parent_id && in_range.contains(*recs[i].parent_id)) {
-      return std::unexpected(fmt::format("range {} splits a subtree: block {} keeps a deleted/moved parent {}",
-                                         range_text(range), recs[i].id, *recs[i].parent_id));
-    }
+    if (x.parents[i] && in_range.contains(*x.parents[i])) return split_subtree(range, x.ids[i], *x.parents[i]);
   }
   return {};
 }
 
 StageResult insert_staged_records(TransactionStaging& s, std::uint64_t index, const Records& blocks,
                                   const std::vector<core::BlockPayloadRecord>& payloads) {
-  Records& recs = s.records();
-  if (index > recs.size()) {
-    return std::unexpected(fmt::format("insert index {} out of bounds ({} records)", index, recs.size()));
+  StructureEditor& e = s.structure();
+  if (index > e.size()) {
+    return std::unexpected(fmt::format("insert index {} out of bounds ({} records)", index, e.size()));
   }
-  {
-    std::unordered_set<BlockId> present;
-    present.reserve(recs.size());
-    for (const auto& r : recs) present.insert(r.id);
+  if (e.in_place()) {
+    for (const auto& b : blocks) {
+      if (e.contains(b.id)) return std::unexpected(fmt::format("block id {} already exists", b.id));
+    }
+  } else {
+    const auto& ids = e.index().ids;
+    const std::unordered_set<BlockId> present(ids.begin(), ids.end());
     for (const auto& b : blocks) {
       if (present.contains(b.id)) return std::unexpected(fmt::format("block id {} already exists", b.id));
     }
@@ -59,6 +76,7 @@ StageResult insert_staged_records(TransactionStaging& s, std::uint64_t index, co
       return std::unexpected(
           fmt::format("insert carries {} blocks but {} payloads", blocks.size(), payloads.size()));
     }
+    by_id.reserve(payloads.size());
     for (const auto& p : payloads) {
       if (!by_id.emplace(p.block_id, &p).second) {
         return std::unexpected(fmt::format("insert carries duplicate payload for block {}", p.block_id));
@@ -72,7 +90,7 @@ StageResult insert_staged_records(TransactionStaging& s, std::uint64_t index, co
       }
     }
   }
-  recs.insert(recs.begin() + static_cast<std::ptrdiff_t>(index), blocks.begin(), blocks.end());
+  e.insert(index, blocks);
   s.structure_changed = true;
   for (const auto& b : blocks) {
     StagedBlock staged;
@@ -126,99 +144,95 @@ StageResult stage_structure_operation(const DocumentRuntime& rt, TransactionStag
     return insert_staged_records(s, o->index, o->blocks, o->payloads);
   }
   if (const auto* o = std::get_if<E::DeleteBlock>(&op.value)) {
-    Records& recs = s.records();
-    auto i = s.position_of(o->block_id);
+    StructureEditor& e = s.structure();
+    auto i = e.position_of(o->block_id);
     if (!i) return std::unexpected(block_missing(o->block_id));
-    if (has_children(recs, *i)) {
+    if (has_children(e.index(), *i)) {
       return std::unexpected(fmt::format("block {} has children; use DeleteBlockRange for subtrees", o->block_id));
     }
-    recs.erase(recs.begin() + static_cast<std::ptrdiff_t>(*i));
+    e.erase(*i, 1);
     s.deleted.insert(o->block_id);
     s.structure_changed = true;
     return {};
   }
   if (const auto* o = std::get_if<E::DeleteBlockRange>(&op.value)) {
-    Records& recs = s.records();
-    if (o->range.end < o->range.start || o->range.end > recs.size()) {
-      return std::unexpected(fmt::format("range {} out of bounds ({} records)", range_text(o->range), recs.size()));
+    StructureEditor& e = s.structure();
+    if (o->range.end < o->range.start || o->range.end > e.size()) {
+      return std::unexpected(fmt::format("range {} out of bounds ({} records)", range_text(o->range), e.size()));
     }
-    BRELO_TRY_VOID(check_range_keeps_subtrees(recs, o->range));
-    for (auto i = o->range.start; i < o->range.end; ++i) s.deleted.insert(recs[i].id);
-    recs.erase(recs.begin() + static_cast<std::ptrdiff_t>(o->range.start),
-               recs.begin() + static_cast<std::ptrdiff_t>(o->range.end));
+    BRELO_TRY_VOID(check_range_keeps_subtrees(e, o->range));
+    for (auto i = o->range.start; i < o->range.end; ++i) s.deleted.insert(e.index().ids[i]);
+    e.erase(o->range.start, o->range.end - o->range.start);
     s.structure_changed = true;
     return {};
   }
   if (const auto* o = std::get_if<E::MoveBlock>(&op.value)) {
-    Records& recs = s.records();
-    auto i = s.position_of(o->block_id);
+    StructureEditor& e = s.structure();
+    auto i = e.position_of(o->block_id);
     if (!i) return std::unexpected(block_missing(o->block_id));
-    if (has_children(recs, *i)) {
+    if (has_children(e.index(), *i)) {
       return std::unexpected(fmt::format("block {} has children; use MoveBlockToParent", o->block_id));
     }
-    BlockIndexRecord r = std::move(recs[*i]);
-    recs.erase(recs.begin() + static_cast<std::ptrdiff_t>(*i));
-    const auto t = std::min<std::uint64_t>(o->target_index, recs.size());
-    recs.insert(recs.begin() + static_cast<std::ptrdiff_t>(t), std::move(r));
+    e.move(*i, 1, std::min<std::uint64_t>(o->target_index, e.size() - 1));
     s.structure_changed = true;
     return {};
   }
   if (const auto* o = std::get_if<E::MoveBlockRange>(&op.value)) {
-    Records& recs = s.records();
+    StructureEditor& e = s.structure();
     const auto [start, end] = std::pair{o->range.start, o->range.end};
-    if (end < start || end > recs.size()) {
+    if (end < start || end > e.size()) {
       return std::unexpected(fmt::format("range {} out of bounds", range_text(o->range)));
     }
-    BRELO_TRY_VOID(check_range_keeps_subtrees(recs, o->range));
-    Records moved(std::make_move_iterator(recs.begin() + static_cast<std::ptrdiff_t>(start)),
-                  std::make_move_iterator(recs.begin() + static_cast<std::ptrdiff_t>(end)));
-    recs.erase(recs.begin() + static_cast<std::ptrdiff_t>(start), recs.begin() + static_cast<std::ptrdiff_t>(end));
+    BRELO_TRY_VOID(check_range_keeps_subtrees(e, o->range));
     std::uint64_t t = o->target_index;
     if (t > start) t = t >= (end - start) ? t - (end - start) : 0;
-    t = std::min<std::uint64_t>(t, recs.size());
-    recs.insert(recs.begin() + static_cast<std::ptrdiff_t>(t), std::make_move_iterator(moved.begin()),
-                std::make_move_iterator(moved.end()));
+    t = std::min<std::uint64_t>(t, e.size() - (end - start));
+    e.move(start, end - start, t);
     s.structure_changed = true;
     return {};
   }
   if (const auto* o = std::get_if<E::MoveBlockToParent>(&op.value)) {
-    Records& recs = s.records();
-    auto i = s.position_of(o->block_id);
-    if (!i) return std::unexpected(block_missing(o->block_id));
-    const std::size_t e = subtree_end(recs, *i);
-    Records sub(std::make_move_iterator(recs.begin() + static_cast<std::ptrdiff_t>(*i)),
-                std::make_move_iterator(recs.begin() + static_cast<std::ptrdiff_t>(e)));
-    recs.erase(recs.begin() + static_cast<std::ptrdiff_t>(*i), recs.begin() + static_cast<std::ptrdiff_t>(e));
-    auto put_back = [&](std::size_t at) {
-      recs.insert(recs.begin() + static_cast<std::ptrdiff_t>(std::min(at, recs.size())),
-                  std::make_move_iterator(sub.begin()), std::make_move_iterator(sub.end()));
-    };
-    std::size_t p = recs.size();
+    StructureEditor& e = s.structure();
+    auto found = e.position_of(o->block_id);
+    if (!found) return std::unexpected(block_missing(o->block_id));
+    const StructureIndex& x = e.index();
+    const std::size_t i = *found;
+    const std::size_t end = subtree_end(x, i);
+    const std::size_t len = end - i;
+    const std::size_t remaining = x.len() - len;
+    // Positions are counted in the records left once the subtree is out.
+    auto without = [&](std::size_t k) { return k < i ? k : k - len; };
+    std::size_t p = remaining;
     std::uint32_t new_depth = 0;
     if (o->parent_id) {
+      // The parent is looked for among the records left behind.
       std::optional<std::size_t> q;
-      for (std::size_t k = 0; k < recs.size(); ++k) {
-        if (recs[k].id == *o->parent_id) {
-          q = k;
-          break;
+      if (e.in_place()) {
+        q = e.position_of(*o->parent_id);
+        if (q && *q >= i && *q < end) q.reset();
+      } else {
+        for (std::size_t k = 0; k < x.len() && !q; ++k) {
+          if ((k < i || k >= end) && x.ids[k] == *o->parent_id) q = k;
         }
       }
       if (!q) {
-        put_back(*i);
         return std::unexpected(fmt::format(
             "target parent {} does not exist or is inside the moved subtree", *o->parent_id));
       }
-      const std::uint16_t d = recs[*q].depth;
+      const std::uint16_t d = x.depths[*q];
       std::uint64_t count = 0;
-      p = recs.size();
-      for (std::size_t k = *q + 1; k < recs.size(); ++k) {
-        if (recs[k].depth <= d) {
-          p = k;
+      for (std::size_t k = *q + 1; k < x.len(); ++k) {
+        if (k == i) {
+          k = end - 1;
+          continue;
+        }
+        if (x.depths[k] <= d) {
+          p = without(k);
           break;
         }
-        if (recs[k].depth == d + 1) {
+        if (x.depths[k] == d + 1) {
           if (count == o->sibling_index) {
-            p = k;
+            p = without(k);
             break;
           }
           ++count;
@@ -227,26 +241,39 @@ StageResult stage_structure_operation(const DocumentRuntime& rt, TransactionStag
       new_depth = static_cast<std::uint32_t>(d) + 1;
     } else {
       std::uint64_t count = 0;
-      for (std::size_t k = 0; k < recs.size(); ++k) {
-        if (recs[k].depth != 0) continue;
+      for (std::size_t k = 0; k < x.len(); ++k) {
+        if (k == i) {
+          k = end - 1;
+          continue;
+        }
+        if (x.depths[k] != 0) continue;
         if (count == o->sibling_index) {
-          p = k;
+          p = without(k);
           break;
         }
         ++count;
       }
     }
-    const std::uint16_t old_root = sub.front().depth;
-    for (const auto& r : sub) {
-      if (new_depth + (r.depth - old_root) > 65535) {
-        put_back(*i);
+    const std::uint16_t old_root = x.depths[i];
+    for (std::size_t k = i; k < end; ++k) {
+      if (new_depth + (x.depths[k] - old_root) > 65535) {
         return std::unexpected(std::string("depth overflow while moving subtree"));
       }
     }
-    for (auto& r : sub) r.depth = static_cast<std::uint16_t>(new_depth + (r.depth - old_root));
-    sub.front().parent_id = o->parent_id;
-    recs.insert(recs.begin() + static_cast<std::ptrdiff_t>(p), std::make_move_iterator(sub.begin()),
-                std::make_move_iterator(sub.end()));
+    const bool same_parent = x.parents[i] == o->parent_id;
+    if (p != i) e.move(i, len, p);
+    for (std::size_t k = 0; k < len; ++k) {
+      BlockIndexRecord r = e.record(p + k);
+      const auto depth = static_cast<std::uint16_t>(new_depth + (r.depth - old_root));
+      if (k == 0 && !same_parent) r.parent_id = o->parent_id;
+      if (depth == r.depth && (k != 0 || same_parent)) continue;
+      r.depth = depth;
+      if (p != i) {
+        e.assign_within_splice(p + k, r);
+      } else {
+        e.assign(p + k, r);
+      }
+    }
     s.structure_changed = true;
     return {};
   }
@@ -262,11 +289,11 @@ StageResult stage_structure_operation(const DocumentRuntime& rt, TransactionStag
     return {};
   }
   if (const auto* o = std::get_if<E::SplitBlock>(&op.value)) {
-    if (s.has_record(o->new_block_id)) {
+    StructureEditor& e = s.structure();
+    if (e.contains(o->new_block_id)) {
       return std::unexpected(fmt::format("new block id {} already exists", o->new_block_id));
     }
-    Records& recs = s.records();
-    auto i = s.position_of(o->block_id);
+    auto i = e.position_of(o->block_id);
     if (!i) return std::unexpected(block_missing(o->block_id));
     BRELO_TRY(StagedBlock * b, stage_block_for_edit(rt, s, o->block_id));
     core::BlockPayload kept, fresh;
@@ -284,10 +311,11 @@ StageResult stage_structure_operation(const DocumentRuntime& rt, TransactionStag
       return std::unexpected(
           fmt::format("block {} payload {} cannot be split", o->block_id, payload_discriminant(b->payload)));
     }
-    const std::size_t at = subtree_end(recs, *i);
-    BlockIndexRecord nr{o->new_block_id, recs[*i].parent_id, recs[*i].depth, recs[*i].kind_tag, 0,
-                        core::BlockLayoutMeta{o->new_block_id, 24.0, std::nullopt, 0, 0, true}};
-    recs.insert(recs.begin() + static_cast<std::ptrdiff_t>(at), nr);
+    const StructureIndex& x = e.index();
+    const std::size_t at = subtree_end(x, *i);
+    const BlockIndexRecord nr{o->new_block_id, x.parents[*i], x.depths[*i], x.kind_tags[*i], 0,
+                              core::BlockLayoutMeta{o->new_block_id, 24.0, std::nullopt, 0, 0, true}};
+    e.insert(at, std::span<const BlockIndexRecord>(&nr, 1));
     s.blocks.insert_or_assign(o->new_block_id, StagedBlock{o->new_block_id, 0, b->kind, std::move(fresh)});
     // `b` may have moved with the insertion into `blocks`.
     StagedBlock& split = s.blocks.at(o->block_id);
@@ -297,10 +325,10 @@ StageResult stage_structure_operation(const DocumentRuntime& rt, TransactionStag
     return {};
   }
   if (const auto* o = std::get_if<E::MergeBlocks>(&op.value)) {
-    Records& recs = s.records();
-    auto i = s.position_of(o->current);
+    StructureEditor& e = s.structure();
+    auto i = e.position_of(o->current);
     if (!i) return std::unexpected(block_missing(o->current));
-    if (has_children(recs, *i)) {
+    if (has_children(e.index(), *i)) {
       return std::unexpected(fmt::format("block {} has children and cannot be merged", o->current));
     }
     BRELO_TRY(StagedBlock * cur, stage_block_for_edit(rt, s, o->current));
@@ -314,7 +342,7 @@ StageResult stage_structure_operation(const DocumentRuntime& rt, TransactionStag
     } else {
       prev->payload = append_plain_text(std::move(prev->payload), current_payload.plain_text());
     }
-    recs.erase(recs.begin() + static_cast<std::ptrdiff_t>(*s.position_of(o->current)));
+    e.erase(*e.position_of(o->current), 1);
     s.blocks.erase(o->current);
     s.touched.erase(o->current);
     s.deleted.insert(o->current);

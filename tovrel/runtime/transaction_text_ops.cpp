@@ -169,8 +169,6 @@ StageResult stage_text_operation(const DocumentRuntime& rt, TransactionStaging& 
     const std::uint16_t tag = core::rich_block_kind_u16_tag(o->after_kind);
     if (rec->kind_tag != tag) {
       // A kind change reaches the ordered list (list numbering, folding).
-      s.records();
-      rec = s.find_record(o->block_id);
       rec->kind_tag = tag;
       s.structure_changed = true;
     }
@@ -183,7 +181,6 @@ StageResult stage_text_operation(const DocumentRuntime& rt, TransactionStaging& 
   BRELO_TRY_VOID(stage_block_for_edit(rt, s, o.block_id));
   s.attrs.insert_or_assign(o.block_id, o.after);
   const bool flags_change = current.folded != o.after.folded || current.locked != o.after.locked;
-  if (flags_change) s.records();
   core::BlockIndexRecord* rec = s.find_record(o.block_id);
   rec->flags = (rec->flags & ~3u) | (o.after.folded ? 1u : 0u) | (o.after.locked ? 2u : 0u);
   if (flags_change) s.structure_changed = true;

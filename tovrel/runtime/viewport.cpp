@@ -13,6 +13,7 @@ constexpr std::uint64_t kRangeCap = 320;
 }  // namespace
 
 std::expected<void, std::string> DocumentRuntime::rebuild_page_layout() {
+  stale_layout_blocks.clear();  // every height is read again
   if (auto ok = height_index.assign_from_positions(structure_index.layout_metas, visible_index.structure_positions);
       !ok) {
     return std::unexpected(ok.error().to_string());
@@ -20,6 +21,10 @@ std::expected<void, std::string> DocumentRuntime::rebuild_page_layout() {
   auto pages = PageLayout::build_pages(height_index, PagePolicy::stored_document());
   if (!pages) return std::unexpected(pages.error().to_string());
   page_layout = std::move(*pages);
+  return install_page_layout();
+}
+
+std::expected<void, std::string> DocumentRuntime::install_page_layout() {
   page_layout.set_identity(PageLayoutIdentity{document_id, visible_index.structure_version,
                                               visible_index.visibility_version, 0, 1, 0});
   page_local_indexes.clear();

@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "tovrel/runtime/splice_regions.h"
 #include "tovrel/runtime/structure_index.h"
 
 namespace tovrel::runtime {
@@ -44,6 +46,15 @@ struct VisibleIndex {
   static VisibleIndex rebuild(const StructureIndex& structure);
   // The same into this index, reusing its buffers.
   void rebuild_from(const StructureIndex& structure);
+  // The same result for an index built before `regions` changed the
+  // structure (already edited): only the stretches of visible blocks the
+  // regions reach are walked again. Answers those stretches as regions of
+  // visible positions, and whether the folded set changed.
+  struct Update {
+    std::vector<SpliceRegion> visible_regions;
+    bool folded_changed = false;
+  };
+  Update update_from(const StructureIndex& structure, std::span<const SpliceRegion> regions);
 
   std::size_t count() const { return ids.size(); }
   std::optional<std::size_t> position_of(const StructureIndex& structure, BlockId id) const {
