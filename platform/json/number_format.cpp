@@ -40,6 +40,35 @@ std::size_t format_shortest(char* out, F v) {
         return static_cast<std::size_t>(r.ptr + 2 - out);
       }
     }
+    // Values that are a short decimal m / 10^k (m below 10^15, 1e-5 <= v):
+    // m / 10^k is one correctly rounded division, so it reads back to v, and
+    // no other decimal of at most 15 digits lies within v's rounding
+    // interval, so m's digits are the shortest ones. Written plain.
+    if (v >= 1e-5 && v < 1e15) {
+      static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+      static constexpr std::uint64_t kPow10Int[] = {1,         10,         100,         1000,         10000,
+                                                    100000,    1000000,    10000000,    100000000,    1000000000};
+      for (int k = 1; k < 10; ++k) {
+        const double m = std::round(v * kPow10[k]);
+        if (m >= 1e15) break;
+        if (m / kPow10[k] != v) continue;
+        const auto digits = static_cast<std::uint64_t>(m);
+        auto r = std::to_chars(p, p + 20, digits / kPow10Int[k]);
+        p = r.ptr;
+        *p++ = '.';
+        std::uint64_t frac = digits % kPow10Int[k];
+        int len = k;
+        while (len > 1 && frac % 10 == 0) {
+          frac /= 10;
+          --len;
+        }
+        for (int i = len - 1; i >= 0; --i) {
+          p[i] = static_cast<char>('0' + frac % 10);
+          frac /= 10;
+        }
+        return static_cast<std::size_t>(p + len - out);
+      }
+    }
   }
   char sci[64];
   auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);

@@ -189,6 +189,31 @@ Result<double> Reader::parse_float_tail(bool positive, std::size_t start) {
   double value = 0;
   const char* first = in_.data() + start;
   const char* last = in_.data() + pos_;
+  // Up to 15 digits and no exponent: the digits as an integer and a power of
+  // ten are both exact, so one division is the correctly rounded value.
+  if (last - first <= 17) {
+    std::uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1;  // digits after the '.'; -1 until one is seen
+    bool plain = true;
+    for (const char* p = positive ? first : first + 1; p < last; ++p) {
+      if (*p == '.') {
+        fraction = 0;
+      } else if (*p >= '0' && *p <= '9') {
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        ++count;
+        if (fraction >= 0) ++fraction;
+      } else {
+        plain = false;
+        break;
+      }
+    }
+    if (plain && fraction > 0 && count <= 15) {
+      static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+      const double v = static_cast<double>(digits) / kPow10[fraction];
+      return positive ? v : -v;
+    }
+  }
   auto res = std::from_chars(first, last, value);
   if (res.ec == std::errc::result_out_of_range) {
     // Decide between overflow and underflow from the decimal magnitude.

@@ -197,6 +197,8 @@ class Reader {
   }
   int peek() const { return pos_ < in_.size() ? static_cast<unsigned char>(in_[pos_]) : -1; }
   void eat() { ++pos_; }
+  // Steps over n bytes of rest() that a reader over rest() has consumed.
+  void advance(std::size_t n) { pos_ += n; }
   // Only whitespace may follow: else "trailing characters".
   Status end();
 
@@ -600,9 +602,10 @@ inline Result<std::optional<std::string_view>> MapAccess::next_key() {
       if (j < in.size() && in[j] == '"') {
         first_ = false;
         ++count_;
-        raw_key_ = in.substr(i, j + 1 - i);
+        // i < j < in.size(): plain views, no bounds checks.
+        raw_key_ = std::string_view(in.data() + i, j + 1 - i);
         r_.pos_ = j + 1;
-        return std::optional<std::string_view>(in.substr(i + 1, j - i - 1));
+        return std::optional<std::string_view>(std::string_view(in.data() + i + 1, j - i - 1));
       }
     }
   }

@@ -1,7 +1,10 @@
 // Tests of the writer: number texts, escaping, pretty layout, measuring.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -108,6 +111,49 @@ TEST(JsonWriter, MeasuringCountsExactlyWithoutWriting) {
     Writer m = Writer::measuring(style);
     m.value(*v);
     EXPECT_EQ(m.measured(), out.size());
+  }
+}
+
+}  // namespace
+namespace {
+
+// Short decimals take a fast path on both sides; they must give exactly what
+// the general shortest-digits writer and a correctly rounding reader give.
+TEST(JsonNumbers, ShortDecimalsMatchTheGeneralPathBothWays) {
+  std::mt19937_64 rng(20261217);
+  for (int i = 0; i < 200000; ++i) {
+    const int k = static_cast<int>(rng() % 10);
+    const std::uint64_t digits = rng() % 1000000000000000ULL >> (rng() % 50);
+    const std::string text = std::to_string(digits / static_cast<std::uint64_t>(std::pow(10, k))) + "." +
+                             [&] {
+                               std::string f = std::to_string(digits % static_cast<std::uint64_t>(std::pow(10, k)));
+                               return std::string(static_cast<std::size_t>(k) - std::min<std::size_t>(k, f.size()), '0') + f;
+                             }();
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    auto read = from_json<double>(text);
+    ASSERT_TRUE(read) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(expected)) << text;
+    // The written form reads back to the value and has as many significant
+    // digits as the shortest general form.
+    const std::string written = to_json(expected);
+    double back = 0;
+    std::from_chars(written.data(), written.data() + written.size(), back);
+    ASSERT_EQ(back, expected) << written;
+    char general[64];
+    auto r = std::to_chars(general, general + sizeof general, expected, std::chars_format::scientific);
+    std::string_view g(general, static_cast<std::size_t>(r.ptr - general));
+    const auto mantissa_digits = [](std::string_view s) {
+      s = s.substr(0, s.find('e'));
+      std::string d;
+      for (char c : s) if (c >= '0' && c <= '9') d += c;
+      const auto first = d.find_first_not_of('0');
+      if (first == std::string::npos) return std::string("0");
+      d = d.substr(first);
+      d.erase(d.find_last_not_of('0') + 1);
+      return d;
+    };
+    ASSERT_EQ(mantissa_digits(written), mantissa_digits(g)) << written << " vs " << g;
   }
 }
 

@@ -69,6 +69,17 @@ pj::Result<BlockPayload> block_payload_tagged_read(std::string_view text) {
 }
 
 pj::Status block_payload_deserialize_lenient(pj::Reader& r, BlockPayload& out) {
+  // A payload that reads strictly is read in place, in one pass; anything
+  // else is captured and re-read, for its exact text and the reader's message.
+  {
+    pj::Reader in_place(r.rest());
+    BlockPayload p;
+    if (kPayload.read(in_place, p.value)) {
+      r.advance(in_place.offset());
+      out = std::move(p);
+      return {};
+    }
+  }
   BRELO_TRY(std::string_view raw, r.capture_raw());
   auto strict = block_payload_tagged_read(raw);
   if (strict) {

@@ -48,7 +48,18 @@ std::size_t cut_range(std::vector<InlineSpan>& spans, std::uint64_t start, std::
     ++write;
   };
   const std::size_t n = spans.size();
-  for (std::size_t read = 0; read < n; ++read) {
+  // Spans that end by `start` (and begin before it) stay where they are and
+  // move the insertion index past them: a plain walk over their lengths.
+  std::size_t read = 0;
+  while (read < n) {
+    const std::uint64_t e = offset + spans[read].text.size();
+    if (e > start || offset >= start) break;
+    offset = e;
+    ++read;
+  }
+  write = index = read;
+  kept = offset;
+  for (; read < n; ++read) {
     InlineSpan& span = spans[read];
     const std::uint64_t s = offset;
     const std::uint64_t e = s + span.text.size();

@@ -93,6 +93,17 @@ pj::Result<RichBlockKind> read_block_kind_strict(std::string_view text) {
 }
 
 pj::Status parse_block_kind_json(pj::Reader& r, RichBlockKind& out) {
+  // A kind that reads strictly is read in place, in one pass; anything else
+  // is captured and re-read, for its exact text and the reader's message.
+  {
+    pj::Reader in_place(r.rest());
+    RichBlockKind k;
+    if (read_kind(in_place, k)) {
+      r.advance(in_place.offset());
+      out = std::move(k);
+      return {};
+    }
+  }
   BRELO_TRY(std::string_view raw, r.capture_raw());
   auto strict = read_block_kind_strict(raw);
   if (strict) {
