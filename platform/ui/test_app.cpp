@@ -17,7 +17,14 @@ namespace {
 // a private folder), so no other installed font changes the pictures.
 void configure_test_fonts() {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / fmt::format("brelo-ui-fonts-{}", getpid());
+  static const fs::path dir = fs::temp_directory_path() / fmt::format("brelo-ui-fonts-{}", getpid());
+  // One folder per test process: without this every test run leaves
+  // thousands behind. The application is never torn down, so nothing reads
+  // the fonts once exit handlers run.
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  });
   fs::path fonts = dir / "fonts";
   std::error_code ec;
   fs::create_directories(fonts, ec);
