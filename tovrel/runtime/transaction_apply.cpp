@@ -120,13 +120,13 @@ std::optional<std::string> first_structure_fault(const StructureIndex& idx) {
 // bring the derived indexes along. A refusal leaves the editor to roll back.
 std::expected<void, std::string> install_in_place(DocumentRuntime& rt, StructureEditor& e) {
   StructureIndex& idx = rt.structure_index;
+  e.sync_positions();
   const bool verified = idx.tree_verified;
   bool valid = false;
   if (verified) {
     valid = edits_keep_structure_valid(e);
   } else {
     // Parents and depths of the stored structure were never walked.
-    e.sync_positions();
     valid = validate_structure(idx, false).has_value();
     for (BlockId id : e.inserted_ids()) {
       auto p = e.position_of(id);
@@ -134,10 +134,8 @@ std::expected<void, std::string> install_in_place(DocumentRuntime& rt, Structure
     }
   }
   if (!valid) {
-    e.sync_positions();
     if (auto fault = first_structure_fault(idx)) return std::unexpected(std::move(*fault));
   }
-  e.sync_positions();
   const ViewportKeep keep(rt);
   const std::uint64_t version = idx.structure_version;
   idx.structure_version = saturating_add<std::uint64_t>(version, 1);
@@ -180,16 +178,6 @@ std::expected<void, std::string> install_copy(DocumentRuntime& rt, const Structu
   }
   finish_structure_install(rt);
   return {};
-}
-
-// The title is the text of a resident level-1 heading: without one there is
-// nothing refresh_title could store, and its walk over the structure is
-// skipped.
-bool may_name_a_title(const DocumentRuntime& rt) {
-  for (const auto& [id, handle] : rt.residency.resident) {
-    if (handle && handle->kind.is(core::RichBlockKind::Variant::Heading) && handle->kind.level() == 1) return true;
-  }
-  return false;
 }
 
 // An insertion carrying one id twice: the id map cannot say which is first.
@@ -468,7 +456,7 @@ std::expected<AppliedTransaction, TransactionError> DocumentRuntime::apply_trans
   if (!out.changed_blocks.empty() || s.structure_changed) {
     index_dirty = true;
     revision = saturating_add<std::uint64_t>(revision, 1);
-    if (may_name_a_title(*this)) refresh_title();
+    refresh_title();
   }
   // 14. journal.
   if (origin != core::TransactionOrigin::Migration && !ops.empty()) {
