@@ -2,8 +2,10 @@
 #
 # A module is one folder: every *.cpp in it goes into a static library named
 # <target>, every *_test.cpp into the test binary <target>_test (registered
-# with CTest), and every *_fuzz.cpp is a libFuzzer entry point built only with
-# BRELO_FUZZ (and replayed over its seed corpus by the normal tests).
+# with CTest), every *_testing.cpp into the static library <target>_testing
+# (test support: fixtures, fakes, fault injection; linked by test binaries,
+# never by the product), and every *_fuzz.cpp is a libFuzzer entry point built
+# only with BRELO_FUZZ.
 # Includes are written from the repository root.
 function(brelo_module target)
   cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
@@ -11,9 +13,12 @@ function(brelo_module target)
   set(lib_sources)
   set(test_sources)
   set(fuzz_sources)
+  set(testing_sources)
   foreach(s IN LISTS sources)
     if(s MATCHES "_test\\.cpp$")
       list(APPEND test_sources ${s})
+    elseif(s MATCHES "_testing\\.cpp$")
+      list(APPEND testing_sources ${s})
     elseif(s MATCHES "_fuzz\\.cpp$")
       list(APPEND fuzz_sources ${s})
     else()
@@ -31,8 +36,16 @@ function(brelo_module target)
     target_link_libraries(${target} INTERFACE ${M_DEPS})
   endif()
 
+  if(BRELO_BUILD_TESTS AND testing_sources)
+    add_library(${target}_testing STATIC ${testing_sources})
+    target_link_libraries(${target}_testing PUBLIC ${target} GTest::gmock GTest::gtest)
+  endif()
+
   if(BRELO_BUILD_TESTS AND test_sources)
     add_executable(${target}_test ${test_sources})
+    if(TARGET ${target}_testing)
+      target_link_libraries(${target}_test PRIVATE ${target}_testing)
+    endif()
     target_link_libraries(${target}_test PRIVATE ${target} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${target}_test
       DISCOVERY_MODE PRE_TEST
