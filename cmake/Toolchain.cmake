@@ -12,6 +12,11 @@ endif()
 # C++20 code sets a few fields of a struct with defaults; that warning says
 # nothing useful here.
 add_compile_options(-Wall -Wextra -Wno-missing-field-initializers -fdiagnostics-color=auto)
+# A dropped [[nodiscard]] result is a dropped error: every fallible function
+# returns std::expected and carries the attribute (scripts/check_nodiscard.sh
+# keeps it so), and ignoring one fails the build. Third-party code comes from
+# system headers, where the compiler reports nothing.
+add_compile_options(-Werror=unused-result)
 
 if(BRELO_SANITIZE)
   add_compile_options(-fsanitize=${BRELO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

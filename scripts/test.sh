@@ -11,6 +11,9 @@ root=$PWD
 bash scripts/setup.sh
 source scripts/env.sh
 
+# Every function of ours that returns an error must be [[nodiscard]].
+bash scripts/check_nodiscard.sh
+
 build=${BRELO_BUILD_DIR:-build}
 extra=()
 if [ -n "${BRELO_SANITIZE:-}" ]; then

@@ -24,12 +24,12 @@ namespace brelo::core {
 extern const std::string_view kCollectionViewLayoutNames[6];
 extern const std::string_view kCollectionPropertyKindNames[12];
 
-std::expected<std::uint8_t, std::string> read_inline_mark_tag(std::string_view name);
+[[nodiscard]] std::expected<std::uint8_t, std::string> read_inline_mark_tag(std::string_view name);
 // The same from raw bytes; invalid UTF-8 shows as U+FFFD in the refusal.
-std::expected<std::uint8_t, std::string> read_inline_mark_tag(std::span<const std::uint8_t> bytes);
-std::expected<std::uint8_t, std::string> read_callout_variant_tag(std::string_view name);
-std::expected<std::uint8_t, std::string> read_collection_view_layout_tag(std::string_view name);
-std::expected<std::uint8_t, std::string> read_collection_property_kind_tag(std::string_view name);
+[[nodiscard]] std::expected<std::uint8_t, std::string> read_inline_mark_tag(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::expected<std::uint8_t, std::string> read_callout_variant_tag(std::string_view name);
+[[nodiscard]] std::expected<std::uint8_t, std::string> read_collection_view_layout_tag(std::string_view name);
+[[nodiscard]] std::expected<std::uint8_t, std::string> read_collection_property_kind_tag(std::string_view name);
 
 // "Paragraph", "Heading { level: 2 }", "Callout { variant: Info }",
 // "Todo { checked: true }", "Code { language: Some(\"rust\") }", "Custom(\"kanban\")",

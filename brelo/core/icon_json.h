@@ -21,12 +21,12 @@ std::string write_icon_json(const IconRef& icon);
 
 // Reads one icon from JSON text (object or two-element array form; only white
 // space may follow). The failure is the JSON reader's message.
-std::expected<IconRef, std::string> read_icon_json(std::string_view text);
+[[nodiscard]] std::expected<IconRef, std::string> read_icon_json(std::string_view text);
 
 // Reads one icon from an already parsed value.
-std::expected<IconRef, std::string> read_icon_value(const platform::json::Value& value);
+[[nodiscard]] std::expected<IconRef, std::string> read_icon_value(const platform::json::Value& value);
 
 // The tag reader: "system" -> 0 … "asset_source" -> 3, or the unknown-variant text.
-std::expected<std::uint8_t, std::string> read_icon_tag(std::string_view tag);
+[[nodiscard]] std::expected<std::uint8_t, std::string> read_icon_tag(std::string_view tag);
 
 }  // namespace brelo::core

@@ -43,7 +43,7 @@ struct KnowledgeNode {
 
   // make checks the timestamp order of the given value (the fields arrive
   // already validated) and returns it, or TimestampRegression.
-  static std::expected<KnowledgeNode, DomainError> make(KnowledgeNode node);
+  [[nodiscard]] static std::expected<KnowledgeNode, DomainError> make(KnowledgeNode node);
 
   friend bool operator==(const KnowledgeNode&, const KnowledgeNode&) = default;
 };

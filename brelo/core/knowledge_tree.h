@@ -38,12 +38,12 @@ class KnowledgeTree {
   // insert adds the node, or refuses it (DuplicateKnowledgeNode,
   // MissingKnowledgeNode, CrossBoundaryParent, KnowledgeNodeCycle) and leaves
   // the tree as it was.
-  std::expected<void, DomainError> insert(KnowledgeNode node);
+  [[nodiscard]] std::expected<void, DomainError> insert(KnowledgeNode node);
 
   // check_parent_chain walks the would-be ancestors of `node_id`, nearest
   // first: a cycle, a missing ancestor or one outside the workspace and
   // knowledge base is refused.
-  std::expected<void, DomainError> check_parent_chain(
+  [[nodiscard]] std::expected<void, DomainError> check_parent_chain(
       const KnowledgeNodeId& node_id, const WorkspaceId& workspace_id,
       const KnowledgeBaseId& knowledge_base_id,
       const std::optional<KnowledgeNodeId>& parent_id) const;
@@ -54,24 +54,24 @@ class KnowledgeTree {
   // place_node is the move rule: puts the node at `place` with `order_key`,
   // raising its version and setting updated_at_ms, or answers Unchanged when
   // parent and key already match.
-  std::expected<PlaceOutcome, DomainError> place_node(const KnowledgeNodeId& node_id,
+  [[nodiscard]] std::expected<PlaceOutcome, DomainError> place_node(const KnowledgeNodeId& node_id,
                                                       const NodeParent& place, OrderKey order_key,
                                                       Version expected_version, std::int64_t now_ms);
 
   // subtree_ids: the root, then its descendants breadth first, the children
   // of each node in id order.
-  std::expected<std::vector<KnowledgeNodeId>, DomainError> subtree_ids(
+  [[nodiscard]] std::expected<std::vector<KnowledgeNodeId>, DomainError> subtree_ids(
       const KnowledgeNodeId& root) const;
 
   // trash_subtree marks every node of `subtree` (root first) deleted at
   // `now_ms`; all or nothing.
-  std::expected<void, DomainError> trash_subtree(const KnowledgeNodeId& root,
+  [[nodiscard]] std::expected<void, DomainError> trash_subtree(const KnowledgeNodeId& root,
                                                  std::span<const KnowledgeNodeId> subtree,
                                                  Version expected_version, std::int64_t now_ms);
 
   // restore_subtree brings the trashed nodes of `subtree` back; a root whose
   // parent is trashed or absent moves to the root level. All or nothing.
-  std::expected<void, DomainError> restore_subtree(const KnowledgeNodeId& root,
+  [[nodiscard]] std::expected<void, DomainError> restore_subtree(const KnowledgeNodeId& root,
                                                    std::span<const KnowledgeNodeId> subtree,
                                                    Version expected_version, std::int64_t now_ms);
 
@@ -123,6 +123,6 @@ inline constexpr std::string_view kOrphanedNodes = "knowledge tree has orphaned 
 // kept inside each group), a node deferred while its parent is not placed.
 // Refusals: the inserting DomainError's text, or "knowledge tree has orphaned
 // nodes" when a pass places nothing.
-std::expected<KnowledgeTree, std::string> build_tree(std::vector<KnowledgeNode> nodes);
+[[nodiscard]] std::expected<KnowledgeTree, std::string> build_tree(std::vector<KnowledgeNode> nodes);
 
 }  // namespace brelo::core

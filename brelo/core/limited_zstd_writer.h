@@ -37,7 +37,7 @@ class LimitedZstdWriter {
 
   // A writer with an empty output, nothing written and the budget `limit`;
   // fails with the library's error name when the level is refused.
-  static std::expected<LimitedZstdWriter, IoError> create(std::uint64_t limit, int level);
+  [[nodiscard]] static std::expected<LimitedZstdWriter, IoError> create(std::uint64_t limit, int level);
 
   LimitedZstdWriter(LimitedZstdWriter&&) noexcept;
   LimitedZstdWriter& operator=(LimitedZstdWriter&&) noexcept;
@@ -45,12 +45,12 @@ class LimitedZstdWriter {
 
   // Takes every byte or fails. A call that does not fit the remaining budget
   // as a whole is refused before any of it is compressed and sets exceeded().
-  std::expected<void, IoError> write(std::span<const std::uint8_t> bytes);
-  std::expected<void, IoError> write(std::string_view text);
+  [[nodiscard]] std::expected<void, IoError> write(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] std::expected<void, IoError> write(std::string_view text);
 
   // Ends the frame and hands over the compressed bytes; later writes fail
   // with "encoder is finished".
-  std::expected<std::vector<std::uint8_t>, IoError> finish();
+  [[nodiscard]] std::expected<std::vector<std::uint8_t>, IoError> finish();
 
   // The compression context, for the creator's own parameters before writing.
   ZSTD_CCtx_s* context() { return context_.get(); }

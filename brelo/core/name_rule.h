@@ -21,12 +21,12 @@ inline constexpr std::size_t kNodeNameMax = 255;
 inline constexpr std::size_t kTagNameMax = 100;
 
 // check_name returns a copy of the trimmed text, or Empty / TooLong with the label.
-std::expected<std::string, ValueError> check_name(std::string_view text, std::string_view label,
+[[nodiscard]] std::expected<std::string, ValueError> check_name(std::string_view text, std::string_view label,
                                                   std::size_t max);
 
-std::expected<std::string, ValueError> check_workspace_name(std::string_view text);
-std::expected<std::string, ValueError> validate_knowledge_base_name(std::string_view text);
-std::expected<std::string, ValueError> check_node_name(std::string_view text);
+[[nodiscard]] std::expected<std::string, ValueError> check_workspace_name(std::string_view text);
+[[nodiscard]] std::expected<std::string, ValueError> validate_knowledge_base_name(std::string_view text);
+[[nodiscard]] std::expected<std::string, ValueError> check_node_name(std::string_view text);
 
 // trim_white_space removes Unicode White_Space from both ends (nothing inside).
 std::string_view trim_white_space(std::string_view text);
@@ -38,7 +38,7 @@ std::size_t count_chars(std::string_view text);
 // A validated tag name: only made through TagName::make.
 class TagName {
  public:
-  static std::expected<TagName, ValueError> make(std::string_view text);
+  [[nodiscard]] static std::expected<TagName, ValueError> make(std::string_view text);
   const std::string& str() const { return value_; }
   friend bool operator==(const TagName&, const TagName&) = default;
 

@@ -29,7 +29,7 @@ class OrderKey {
   static constexpr OrderKey middle() { return OrderKey(u128{1} << 127); }
 
   // parse accepts exactly 32 hexadecimal digits of either case.
-  static std::expected<OrderKey, ValueError> parse(std::string_view text);
+  [[nodiscard]] static std::expected<OrderKey, ValueError> parse(std::string_view text);
   // from_bytes reads 16 bytes as one big-endian number.
   static OrderKey from_bytes(const std::uint8_t* bytes);
 

@@ -21,7 +21,7 @@ class Version {
   constexpr explicit Version(std::uint64_t value) : value_(value) {}
 
   constexpr std::uint64_t value() const { return value_; }
-  std::expected<Version, ValueError> next() const {
+  [[nodiscard]] std::expected<Version, ValueError> next() const {
     if (value_ == std::numeric_limits<std::uint64_t>::max()) {
       return std::unexpected(ValueError::of(ValueError::Kind::VersionOverflow));
     }

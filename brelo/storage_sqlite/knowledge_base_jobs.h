@@ -15,26 +15,26 @@
 
 namespace brelo::storage_sqlite {
 
-std::expected<std::string, DatabaseWorkerError> describe_knowledge_bases_job(
+[[nodiscard]] std::expected<std::string, DatabaseWorkerError> describe_knowledge_bases_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id);
 
-std::expected<std::vector<core::KnowledgeBaseId>, DatabaseWorkerError> list_knowledge_base_ids_job(
+[[nodiscard]] std::expected<std::vector<core::KnowledgeBaseId>, DatabaseWorkerError> list_knowledge_base_ids_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id);
 
 // Inserts a live knowledge base with a key no row of the workspace holds.
-std::expected<core::KnowledgeBaseId, DatabaseWorkerError> create_knowledge_base_job(
+[[nodiscard]] std::expected<core::KnowledgeBaseId, DatabaseWorkerError> create_knowledge_base_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& id,
     const std::string& trimmed_name, std::int64_t now_ms);
 
-std::expected<std::string, DatabaseWorkerError> rename_knowledge_base_job(
+[[nodiscard]] std::expected<std::string, DatabaseWorkerError> rename_knowledge_base_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& id,
     const std::string& trimmed_name, std::int64_t now_ms);
 
-std::expected<std::string, DatabaseWorkerError> delete_knowledge_base_job(
+[[nodiscard]] std::expected<std::string, DatabaseWorkerError> delete_knowledge_base_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& id,
     std::int64_t now_ms);
 
-std::expected<std::string, DatabaseWorkerError> set_knowledge_base_icon_job(
+[[nodiscard]] std::expected<std::string, DatabaseWorkerError> set_knowledge_base_icon_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& id,
     const std::string& icon, std::int64_t now_ms);
 

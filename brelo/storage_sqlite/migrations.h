@@ -26,10 +26,10 @@ std::span<const ProductMigration> product_migrations();
 
 // run_product_migrations applies the migrations the file lacks. A stored name
 // that differs from the built-in one stops the run with Initialization.
-std::expected<void, DatabaseWorkerError> run_product_migrations(platform::sqlite::Connection& db);
+[[nodiscard]] std::expected<void, DatabaseWorkerError> run_product_migrations(platform::sqlite::Connection& db);
 
 // Runs the given list instead of the built-in one (tests of the runner).
-std::expected<void, DatabaseWorkerError> run_migrations(platform::sqlite::Connection& db,
+[[nodiscard]] std::expected<void, DatabaseWorkerError> run_migrations(platform::sqlite::Connection& db,
                                                         std::span<const ProductMigration> list);
 
 }  // namespace brelo::storage_sqlite

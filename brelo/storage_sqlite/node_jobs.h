@@ -37,29 +37,29 @@ struct CreateNodeRequest {
   platform::base::Uuid content_id;  // documents only
 };
 
-std::expected<WorkspaceTree, DatabaseWorkerError> create_node_job(WriterContext& ctx,
+[[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> create_node_job(WriterContext& ctx,
                                                                   const CreateNodeRequest& request);
 
-std::expected<WorkspaceTree, DatabaseWorkerError> rename_node_job(WriterContext& ctx,
+[[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> rename_node_job(WriterContext& ctx,
                                                                   const NodeScope& scope,
                                                                   const core::KnowledgeNodeId& node_id,
                                                                   const std::string& name);
 
-std::expected<WorkspaceTree, DatabaseWorkerError> set_node_icon_job(
+[[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> set_node_icon_job(
     WriterContext& ctx, const NodeScope& scope, const core::KnowledgeNodeId& node_id,
     const std::optional<core::IconRef>& icon);
 
-std::expected<WorkspaceTree, DatabaseWorkerError> move_node_job(WriterContext& ctx,
+[[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> move_node_job(WriterContext& ctx,
                                                                 const NodeScope& scope,
                                                                 const core::KnowledgeNodeId& node_id,
                                                                 const core::KnowledgeNodeId& target_id,
                                                                 NodeDropPlacement placement);
 
-std::expected<WorkspaceTree, DatabaseWorkerError> trash_node_job(WriterContext& ctx,
+[[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> trash_node_job(WriterContext& ctx,
                                                                  const NodeScope& scope,
                                                                  const core::KnowledgeNodeId& node_id);
 
-std::expected<WorkspaceTree, DatabaseWorkerError> restore_node_job(
+[[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> restore_node_job(
     WriterContext& ctx, const NodeScope& scope, const core::KnowledgeNodeId& node_id);
 
 }  // namespace brelo::storage_sqlite

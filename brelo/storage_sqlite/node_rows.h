@@ -38,38 +38,38 @@ inline constexpr std::string_view kTrashedNodesSql =
     "AND deleted_at_ms IS NOT NULL ORDER BY deleted_at_ms DESC,id";
 
 // Decodes the current row of a node query.
-std::expected<core::KnowledgeNode, DatabaseWorkerError> read_knowledge_node_row(
+[[nodiscard]] std::expected<core::KnowledgeNode, DatabaseWorkerError> read_knowledge_node_row(
     const platform::sqlite::Statement& row, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id);
 
 // Runs a node query (one of the statements above) and decodes every row; the
 // first bad row fails the whole call.
-std::expected<std::vector<core::KnowledgeNode>, DatabaseWorkerError> query_knowledge_nodes(
+[[nodiscard]] std::expected<std::vector<core::KnowledgeNode>, DatabaseWorkerError> query_knowledge_nodes(
     WriterContext& ctx, std::string_view sql, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id);
 
 // Inserts the node as one row; checks nothing itself.
-std::expected<void, DatabaseWorkerError> insert_knowledge_node(WriterContext& ctx,
+[[nodiscard]] std::expected<void, DatabaseWorkerError> insert_knowledge_node(WriterContext& ctx,
                                                                const core::KnowledgeNode& node);
 
 // A key no node of the knowledge base holds (live or trashed, any parent),
 // drawn from version 7 ids; "could not allocate a free knowledge node order
 // key" after 16 taken draws.
-std::expected<core::OrderKey, DatabaseWorkerError> allocate_free_order_key(
+[[nodiscard]] std::expected<core::OrderKey, DatabaseWorkerError> allocate_free_order_key(
     WriterContext& ctx, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id);
 
 // Every node of the knowledge base, trashed ones counted.
-std::expected<std::int64_t, DatabaseWorkerError> count_knowledge_nodes(
+[[nodiscard]] std::expected<std::int64_t, DatabaseWorkerError> count_knowledge_nodes(
     WriterContext& ctx, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id);
 
 // A 16-byte id, or "invalid UUID blob".
-std::expected<core::KnowledgeNodeId, DatabaseWorkerError> node_id_from_blob(
+[[nodiscard]] std::expected<core::KnowledgeNodeId, DatabaseWorkerError> node_id_from_blob(
     std::span<const std::uint8_t> bytes);
 
 // The 16 bytes of a stored id column, or "invalid UUID blob".
-std::expected<platform::base::Uuid, DatabaseWorkerError> uuid_from_blob(
+[[nodiscard]] std::expected<platform::base::Uuid, DatabaseWorkerError> uuid_from_blob(
     std::span<const std::uint8_t> bytes);
 
 }  // namespace brelo::storage_sqlite

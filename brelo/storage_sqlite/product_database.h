@@ -60,8 +60,8 @@ class ProductDatabase {
 
   // Opens (creating and migrating) the file on a new writer thread; blocks
   // until the thread reports.
-  static std::expected<ProductDatabase, DatabaseWorkerError> open(const std::filesystem::path& path);
-  static std::expected<ProductDatabase, DatabaseWorkerError> open(const std::filesystem::path& path,
+  [[nodiscard]] static std::expected<ProductDatabase, DatabaseWorkerError> open(const std::filesystem::path& path);
+  [[nodiscard]] static std::expected<ProductDatabase, DatabaseWorkerError> open(const std::filesystem::path& path,
                                                                   Options options);
 
   // Queues `body` and awaits its result. A closed queue or a dropped reply

@@ -24,9 +24,9 @@ inline constexpr int kReadonlyQueryRowLimit = 100;
 
 // The calling-side check: refuses anything with ";" or not starting with
 // "select" (any case) with "readonly SQL required: SELECT only".
-std::expected<void, DatabaseWorkerError> check_readonly_sql(std::string_view sql);
+[[nodiscard]] std::expected<void, DatabaseWorkerError> check_readonly_sql(std::string_view sql);
 
-std::expected<std::string, DatabaseWorkerError> readonly_query_job(
+[[nodiscard]] std::expected<std::string, DatabaseWorkerError> readonly_query_job(
     WriterContext& ctx, std::string_view sql,
     std::chrono::milliseconds time_limit = kReadonlyQueryTimeLimit);
 

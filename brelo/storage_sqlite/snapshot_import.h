@@ -27,11 +27,11 @@ StoreTask<WorkspaceTree> apply_workspace_tree_snapshot(ProductStore& store,
 
 // The 16 bytes of a required UUID text member, or "snapshot field <name> is
 // missing" / the UUID parser's message.
-std::expected<platform::base::Uuid, DatabaseWorkerError> read_snapshot_uuid_field(
+[[nodiscard]] std::expected<platform::base::Uuid, DatabaseWorkerError> read_snapshot_uuid_field(
     const platform::json::Value& object, std::string_view member);
 
 // The job of apply_workspace_tree_snapshot (one transaction).
-std::expected<WorkspaceTree, DatabaseWorkerError> apply_snapshot_job(
+[[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> apply_snapshot_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id, const platform::json::Value& snapshot);
 

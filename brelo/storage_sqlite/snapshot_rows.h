@@ -43,7 +43,7 @@ struct SnapshotDocument {
 // equal to `nodes` (every parent before its children) and `documents`, inside
 // the caller's transaction. A node that keeps its id keeps its row; a stored
 // node the snapshot lacks is deleted with what hangs on it.
-std::expected<void, DatabaseWorkerError> write_snapshot_rows(
+[[nodiscard]] std::expected<void, DatabaseWorkerError> write_snapshot_rows(
     WriterContext& ctx, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id, std::span<const SnapshotNode* const> nodes,
     std::span<const SnapshotDocument> documents);

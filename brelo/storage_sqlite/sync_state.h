@@ -17,17 +17,17 @@
 namespace brelo::storage_sqlite {
 
 // The workspace's sync device id, made (version 7) and stored on first use.
-std::expected<platform::base::Uuid, DatabaseWorkerError> ensure_sync_device_id(
+[[nodiscard]] std::expected<platform::base::Uuid, DatabaseWorkerError> ensure_sync_device_id(
     WriterContext& ctx, const core::WorkspaceId& workspace_id, std::int64_t now_ms);
 
 // Replaces the aggregate's clock row with this event's stamp (logical 0).
-std::expected<void, DatabaseWorkerError> upsert_aggregate_clock(
+[[nodiscard]] std::expected<void, DatabaseWorkerError> upsert_aggregate_clock(
     WriterContext& ctx, const platform::base::Uuid& aggregate_id, std::uint64_t aggregate_version,
     std::int64_t occurred_at, const platform::base::Uuid& device_id,
     const platform::base::Uuid& operation_id);
 
 // Records the order key a placing event declared, with the event id as tie breaker.
-std::expected<void, DatabaseWorkerError> upsert_node_sync_order(
+[[nodiscard]] std::expected<void, DatabaseWorkerError> upsert_node_sync_order(
     WriterContext& ctx, const core::KnowledgeNodeId& node_id, const core::OrderKey& key,
     const platform::base::Uuid& operation_id);
 

@@ -35,29 +35,29 @@ struct TagActor {
   core::AccountId account_id;
 };
 
-std::expected<std::vector<WorkspaceTag>, DatabaseWorkerError> list_tags_job(
+[[nodiscard]] std::expected<std::vector<WorkspaceTag>, DatabaseWorkerError> list_tags_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id);
 
-std::expected<WorkspaceTag, DatabaseWorkerError> create_tag_job(WriterContext& ctx,
+[[nodiscard]] std::expected<WorkspaceTag, DatabaseWorkerError> create_tag_job(WriterContext& ctx,
                                                                 const TagActor& actor,
                                                                 const platform::base::Uuid& tag_id,
                                                                 const std::string& name,
                                                                 std::uint32_t color);
 
-std::expected<WorkspaceTag, DatabaseWorkerError> rename_tag_job(WriterContext& ctx,
+[[nodiscard]] std::expected<WorkspaceTag, DatabaseWorkerError> rename_tag_job(WriterContext& ctx,
                                                                 const TagActor& actor,
                                                                 const platform::base::Uuid& tag_id,
                                                                 const std::string& name);
 
-std::expected<WorkspaceTag, DatabaseWorkerError> delete_tag_job(WriterContext& ctx,
+[[nodiscard]] std::expected<WorkspaceTag, DatabaseWorkerError> delete_tag_job(WriterContext& ctx,
                                                                 const TagActor& actor,
                                                                 const platform::base::Uuid& tag_id);
 
-std::expected<void, DatabaseWorkerError> set_document_tags_job(
+[[nodiscard]] std::expected<void, DatabaseWorkerError> set_document_tags_job(
     WriterContext& ctx, const TagActor& actor, const core::KnowledgeNodeId& document_node_id,
     const std::vector<platform::base::Uuid>& tag_ids);
 
-std::expected<std::vector<WorkspaceTag>, DatabaseWorkerError> list_document_tags_job(
+[[nodiscard]] std::expected<std::vector<WorkspaceTag>, DatabaseWorkerError> list_document_tags_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id,
     const core::KnowledgeNodeId& document_node_id);
 

@@ -34,29 +34,29 @@ struct WorkspaceHeader {
   friend bool operator==(const WorkspaceHeader&, const WorkspaceHeader&) = default;
 };
 
-std::expected<core::WorkspaceId, DatabaseWorkerError> create_workspace_job(
+[[nodiscard]] std::expected<core::WorkspaceId, DatabaseWorkerError> create_workspace_job(
     WriterContext& ctx, const std::string& name, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id, const core::AccountId& account_id);
 
-std::expected<std::vector<WorkspaceSummary>, DatabaseWorkerError> list_account_workspaces_job(
+[[nodiscard]] std::expected<std::vector<WorkspaceSummary>, DatabaseWorkerError> list_account_workspaces_job(
     WriterContext& ctx, const core::AccountId& account_id);
 
 // The membership check and the first live knowledge base of select_workspace
 // ("workspace not found", "workspace has no knowledge base").
-std::expected<core::KnowledgeBaseId, DatabaseWorkerError> first_knowledge_base_of_member(
+[[nodiscard]] std::expected<core::KnowledgeBaseId, DatabaseWorkerError> first_knowledge_base_of_member(
     WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::AccountId& account_id);
 
 // None when the workspace is missing or deleted or has no live knowledge base.
-std::expected<std::optional<WorkspaceHeader>, DatabaseWorkerError> load_workspace_header_job(
+[[nodiscard]] std::expected<std::optional<WorkspaceHeader>, DatabaseWorkerError> load_workspace_header_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id);
 
 // The workspace's sync device id, made on first use (one transaction).
-std::expected<platform::base::Uuid, DatabaseWorkerError> product_db_start_job_body(
+[[nodiscard]] std::expected<platform::base::Uuid, DatabaseWorkerError> product_db_start_job_body(
     WriterContext& ctx, const core::WorkspaceId& workspace_id);
 
 // Seeds account, workspace, membership, "Notes" and the starter documents as
 // needed, re-roots live nodes under trashed parents, and reads the tree.
-std::expected<WorkspaceTree, DatabaseWorkerError> bootstrap_product_tree_job(
+[[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> bootstrap_product_tree_job(
     WriterContext& ctx, const std::string& trimmed_name, const std::optional<core::IconRef>& icon,
     const core::AccountId& account_id, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id);

@@ -41,27 +41,27 @@ struct NodeBreadcrumb {
   friend bool operator==(const NodeBreadcrumb&, const NodeBreadcrumb&) = default;
 };
 
-std::expected<WorkspaceTree, DatabaseWorkerError> read_workspace_tree(
+[[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> read_workspace_tree(
     WriterContext& ctx, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id, bool include_deleted);
 
 // The live nodes of the knowledge base as a checked KnowledgeTree.
-std::expected<core::KnowledgeTree, DatabaseWorkerError> load_live_tree(
+[[nodiscard]] std::expected<core::KnowledgeTree, DatabaseWorkerError> load_live_tree(
     WriterContext& ctx, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id);
 
 // Builds a tree from nodes read in row order (the pass-wise fill of
 // build_tree), turning its refusal into a job refusal.
-std::expected<core::KnowledgeTree, DatabaseWorkerError> build_checked_tree(
+[[nodiscard]] std::expected<core::KnowledgeTree, DatabaseWorkerError> build_checked_tree(
     std::vector<core::KnowledgeNode> nodes);
 
 // The breadcrumb path of a live node, root first ("node not found").
-std::expected<std::vector<NodeBreadcrumb>, DatabaseWorkerError> node_path(
+[[nodiscard]] std::expected<std::vector<NodeBreadcrumb>, DatabaseWorkerError> node_path(
     WriterContext& ctx, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id, const core::KnowledgeNodeId& node_id);
 
 // The trashed nodes, newest deletion first, ties by id.
-std::expected<std::vector<core::KnowledgeNode>, DatabaseWorkerError> list_trashed_nodes(
+[[nodiscard]] std::expected<std::vector<core::KnowledgeNode>, DatabaseWorkerError> list_trashed_nodes(
     WriterContext& ctx, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id);
 

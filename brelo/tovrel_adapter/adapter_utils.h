@@ -33,11 +33,11 @@ StorageError backlink_target_document_invalid();  // "backlink target document i
 StorageError backlink_target_block_invalid();     // "backlink target block id is invalid"
 
 // "inline_link" or "embed", exactly; else Corrupt("unknown backlink kind \"<text, escaped>\"").
-StorageResult<tovrel::core::DocumentLinkKind> parse_backlink_kind(std::string_view text);
+[[nodiscard]] StorageResult<tovrel::core::DocumentLinkKind> parse_backlink_kind(std::string_view text);
 
 // A stored runtime document id: the value when above 0, else
 // Corrupt("invalid runtime document id <value>").
-StorageResult<std::uint64_t> check_runtime_document_id(std::int64_t value);
+[[nodiscard]] StorageResult<std::uint64_t> check_runtime_document_id(std::int64_t value);
 
 // A unique sibling of `path` for an atomic write:
 // ".<name>.sync-<pid>-<random v4 uuid>.tmp", where <name> is the final
@@ -58,7 +58,7 @@ void pair_records_by_id(std::span<BlockPayloadRecord> payloads, std::span<const 
 // source to that relink's new reference, and writes the JSON back compactly
 // with members in their read order. Absent stays absent; unreadable JSON is
 // Corrupt with the reader's text.
-StorageResult<std::optional<std::string>> parse_optional_json_field(const std::optional<std::string>& text,
+[[nodiscard]] StorageResult<std::optional<std::string>> parse_optional_json_field(const std::optional<std::string>& text,
                                                                    std::span<const AssetRelink> relinks);
 
 // The debugging form of a text: in double quotes, with quotes, backslashes

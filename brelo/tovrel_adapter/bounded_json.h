@@ -40,13 +40,13 @@ class BoundedJsonReader {
   // the count read (0: end of the decoded stream), or an I/O error — the
   // decoder's own, or, when the budget is spent and the stream goes on,
   // kDecodedJsonLimitText (and exceeded() becomes true).
-  std::expected<std::size_t, platform::json::Error> read(std::span<char> out);
+  [[nodiscard]] std::expected<std::size_t, platform::json::Error> read(std::span<char> out);
 
   bool exceeded() const { return exceeded_; }
   std::uint64_t remaining() const { return remaining_; }
 
  private:
-  std::expected<std::size_t, platform::json::Error> read_inner(std::span<char> out);
+  [[nodiscard]] std::expected<std::size_t, platform::json::Error> read_inner(std::span<char> out);
 
   struct Decoder;
   std::unique_ptr<Decoder> inner_;
@@ -57,17 +57,17 @@ class BoundedJsonReader {
 namespace detail {
 // Pulls decoded bytes through `reader` until the stream ends or the budget is
 // spent (without probing past it). `budget_spent` tells which.
-std::expected<std::string, platform::json::Error> pull_bounded(BoundedJsonReader& reader, bool& budget_spent);
+[[nodiscard]] std::expected<std::string, platform::json::Error> pull_bounded(BoundedJsonReader& reader, bool& budget_spent);
 // After a parse that wanted more than the budget gave: the probe. Success
 // when the stream ends there, else the limit (or decoder) error.
-std::expected<void, platform::json::Error> probe_end(BoundedJsonReader& reader);
+[[nodiscard]] std::expected<void, platform::json::Error> probe_end(BoundedJsonReader& reader);
 }  // namespace detail
 
 // Parses one JSON value of type T (then only whitespace up to the end) from
 // the reader. On failure, test reader.exceeded() first: when it is true the
 // failure was the cap, whatever error is returned.
 template <class T>
-platform::json::Result<T> read_bounded_json(BoundedJsonReader& reader) {
+[[nodiscard]] platform::json::Result<T> read_bounded_json(BoundedJsonReader& reader) {
   bool budget_spent = false;
   auto text = detail::pull_bounded(reader, budget_spent);
   if (!text) return std::unexpected(text.error());

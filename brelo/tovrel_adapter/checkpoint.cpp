@@ -3,9 +3,8 @@
 
 #include <unordered_set>
 
-#include <openssl/evp.h>
-
 #include "brelo/tovrel_adapter/content_store.h"
+#include "brelo/tovrel_adapter/digest.h"
 #include "brelo/tovrel_adapter/operation_cancel.h"
 #include "brelo/tovrel_adapter/document_rows.h"
 #include "brelo/tovrel_adapter/payload_store.h"
@@ -41,10 +40,8 @@ constexpr auto json_schema(platform::json::Tag<StoredMaterializedCheckpoint>) {
                 field("records", &C::records), field("block_attrs", &C::block_attrs), field("payloads", &C::payloads));
 }
 
-std::uint64_t checkpoint_checksum(std::string_view text) {
-  std::uint8_t out[32];
-  unsigned int len = 0;
-  EVP_Digest(text.data(), text.size(), out, &len, EVP_sha256(), nullptr);
+StorageResult<std::uint64_t> checkpoint_checksum(std::string_view text) {
+  BRELO_TRY(auto out, digest(DigestAlgorithm::Sha256, text));
   std::uint64_t v = 0;
   for (int i = 0; i < 8; ++i) v = (v << 8) | out[i];
   return v;
@@ -121,7 +118,7 @@ StorageResult<StoredMaterializedCheckpoint> ContentStore::write_checkpoint(std::
   }
   BRELO_TRY_VOID(validate_checkpoint(c, document_id));
   BRELO_TRY(std::string text, encode_checkpoint_json(c));
-  const std::uint64_t checksum = checkpoint_checksum(text);
+  BRELO_TRY(const std::uint64_t checksum, checkpoint_checksum(text));
   BRELO_TRY(std::int64_t now, storage_now_millis());
   BRELO_TRY(auto tx, db(platform::sqlite::Transaction::begin(*conn)));
   if (!fits_sqlite(c.metadata.structure_version)) {

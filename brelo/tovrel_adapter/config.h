@@ -29,12 +29,12 @@ struct ContentStoreConfig {
 
   // ContentStoreConfig::validate: the checks in order; creates missing parent
   // directories as its last step.
-  StorageStatus validate() const;
+  [[nodiscard]] StorageStatus validate() const;
 };
 
 // storage_now_millis: wall-clock milliseconds since the Unix epoch, read
 // through the process clock (platform::base::now_ms, injectable in tests).
-StorageResult<std::int64_t> storage_now_millis();
+[[nodiscard]] StorageResult<std::int64_t> storage_now_millis();
 
 // The text for a path in messages.
 std::string path_text(const std::filesystem::path& p);

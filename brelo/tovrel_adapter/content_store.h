@@ -43,34 +43,34 @@ class ContentStore {
   StorageCapabilities capabilities() const { return {}; }
 
   // --- loading (document_load.cpp, bootstrap.cpp) ---
-  StorageResult<LoadedDocument> load_document(const DocumentLoadRequest& request);
-  StorageResult<LoadedDocument> load_document_with_progress(const DocumentLoadRequest& request,
+  [[nodiscard]] StorageResult<LoadedDocument> load_document(const DocumentLoadRequest& request);
+  [[nodiscard]] StorageResult<LoadedDocument> load_document_with_progress(const DocumentLoadRequest& request,
                                                             LoadProgressObserver& observer);
   // The batched payload read (reader pool): found records in request order, and the missing ids.
-  StorageResult<PayloadLoad> load_block_payloads(std::uint64_t document_id, std::span<const std::uint64_t> block_ids);
+  [[nodiscard]] StorageResult<PayloadLoad> load_block_payloads(std::uint64_t document_id, std::span<const std::uint64_t> block_ids);
   // ensure_document: creates a missing document (or one without live blocks).
-  StorageStatus ensure_document(std::uint64_t document_id);
+  [[nodiscard]] StorageStatus ensure_document(std::uint64_t document_id);
 
   // --- undo blobs (undo_blob.cpp) ---
-  StorageResult<UndoBlobHandle> save_undo_blob(std::uint64_t document_id, std::uint64_t snapshot_id,
+  [[nodiscard]] StorageResult<UndoBlobHandle> save_undo_blob(std::uint64_t document_id, std::uint64_t snapshot_id,
                                                std::uint64_t block_count, const EditTransaction& transaction);
-  StorageResult<EditTransaction> load_undo_blob(std::uint64_t document_id, const UndoBlobHandle& handle);
-  StorageResult<bool> delete_undo_blob(std::uint64_t document_id, std::uint64_t snapshot_id);
-  StorageResult<std::uint64_t> trim_undo_blobs(std::uint64_t document_id, std::uint64_t keep);
+  [[nodiscard]] StorageResult<EditTransaction> load_undo_blob(std::uint64_t document_id, const UndoBlobHandle& handle);
+  [[nodiscard]] StorageResult<bool> delete_undo_blob(std::uint64_t document_id, std::uint64_t snapshot_id);
+  [[nodiscard]] StorageResult<std::uint64_t> trim_undo_blobs(std::uint64_t document_id, std::uint64_t keep);
 
   // --- journal (journal.cpp) ---
-  StorageResult<JournalAppendOutcome> append_journal(std::uint64_t document_id,
+  [[nodiscard]] StorageResult<JournalAppendOutcome> append_journal(std::uint64_t document_id,
                                                      std::span<const EditTransaction> transactions);
-  StorageResult<std::vector<PendingJournalEntry>> load_pending_journal(std::uint64_t document_id);
-  StorageResult<std::uint64_t> prune_journal(std::uint64_t document_id, std::uint64_t upper_journal_id);
-  StorageStatus checkpoint_wal();
+  [[nodiscard]] StorageResult<std::vector<PendingJournalEntry>> load_pending_journal(std::uint64_t document_id);
+  [[nodiscard]] StorageResult<std::uint64_t> prune_journal(std::uint64_t document_id, std::uint64_t upper_journal_id);
+  [[nodiscard]] StorageStatus checkpoint_wal();
 
   // --- checkpoints and recovery (checkpoint.cpp, recovery.cpp) ---
-  StorageResult<StoredMaterializedCheckpoint> write_checkpoint(std::uint64_t document_id);
-  StorageResult<std::optional<CheckpointRecovery>> recover_document(std::uint64_t document_id);
+  [[nodiscard]] StorageResult<StoredMaterializedCheckpoint> write_checkpoint(std::uint64_t document_id);
+  [[nodiscard]] StorageResult<std::optional<CheckpointRecovery>> recover_document(std::uint64_t document_id);
 
   // --- saving (structure_save.cpp) ---
-  StorageResult<DocumentSaveOutcome> write_document_structure(DocumentSaveRequest request);
+  [[nodiscard]] StorageResult<DocumentSaveOutcome> write_document_structure(DocumentSaveRequest request);
   // Incremental saves (on by default) write only the block and layout rows
   // that differ from the last committed save; off, every save rewrites them.
   void set_incremental_saves(bool on) { incremental_saves_ = on; }
@@ -86,6 +86,6 @@ class ContentStore {
 
 // open_content_store: validates, migrates (safeguarded, then the runner over
 // all 20 migrations) and opens both pools.
-StorageResult<std::shared_ptr<ContentStore>> open_content_store(const ContentStoreConfig& config);
+[[nodiscard]] StorageResult<std::shared_ptr<ContentStore>> open_content_store(const ContentStoreConfig& config);
 
 }  // namespace brelo::tovrel_adapter

@@ -16,19 +16,19 @@ std::string operation_envelope_text(const EditTransaction& tx);
 std::string_view origin_tag(const EditTransaction& tx);
 
 // The newest journal row of (document, transaction id), if any.
-platform::sqlite::Result<std::optional<std::int64_t>> find_journal_row(platform::sqlite::Connection& conn,
+[[nodiscard]] platform::sqlite::Result<std::optional<std::int64_t>> find_journal_row(platform::sqlite::Connection& conn,
                                                                        const StorageKey& doc,
                                                                        std::uint64_t transaction_id);
 // Inserts one journal row; returns its id.
-platform::sqlite::Result<std::int64_t> insert_journal_row(platform::sqlite::Connection& conn, const StorageKey& doc,
+[[nodiscard]] platform::sqlite::Result<std::int64_t> insert_journal_row(platform::sqlite::Connection& conn, const StorageKey& doc,
                                                           const EditTransaction& tx, std::string_view envelope_text,
                                                           std::int64_t now);
 
 // Parses one envelope text (only whitespace may follow).
-StorageResult<VersionedEnvelope> parse_envelope_text(std::string_view text);
+[[nodiscard]] StorageResult<VersionedEnvelope> parse_envelope_text(std::string_view text);
 
 // Transaction ids are stored as SQLite integers: one of 2^63 or more is
 // refused with VersionOutOfRange before anything is written.
-StorageStatus check_transaction_ids(std::span<const EditTransaction> transactions);
+[[nodiscard]] StorageStatus check_transaction_ids(std::span<const EditTransaction> transactions);
 
 }  // namespace brelo::tovrel_adapter

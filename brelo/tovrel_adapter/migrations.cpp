@@ -1,12 +1,13 @@
 // brelo/tovrel_adapter/migrations.cpp — checksums, the ledger and the migration runner.
 #include "brelo/tovrel_adapter/migrations.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <vector>
 
-#include <openssl/evp.h>
-
+#include "brelo/tovrel_adapter/digest.h"
+#include "platform/base/error.h"
 #include "platform/base/format.h"
 #include "platform/sqlite/transaction.h"
 
@@ -15,10 +16,10 @@ namespace brelo::tovrel_adapter {
 using platform::sqlite::Connection;
 using platform::sqlite::StepResult;
 
-Sha384 sha384(std::string_view bytes) {
+StorageResult<Sha384> sha384(std::string_view bytes) {
+  BRELO_TRY(auto digest_bytes, digest(DigestAlgorithm::Sha384, bytes));
   Sha384 out{};
-  unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), out.data(), &len, EVP_sha384(), nullptr);
+  std::copy(digest_bytes.begin(), digest_bytes.end(), out.begin());
   return out;
 }
 
@@ -44,7 +45,11 @@ std::span<const EmbeddedMigration> embedded_migrations() {
         if (c == '\n') m.sql.push_back('\r');
         m.sql.push_back(c);
       }
-      m.checksum = sha384(m.sql);
+      // The table is built once, from text compiled in; without its
+      // checksums no store can be opened or checked, so this stops the program.
+      auto checksum = sha384(m.sql);
+      if (!checksum) platform::base::fatal("embedded migration checksum: " + display(checksum.error()));
+      m.checksum = *checksum;
       v.push_back(std::move(m));
     }
     return v;

@@ -38,19 +38,19 @@ std::span<const EmbeddedMigration> embedded_migrations();
 inline constexpr std::string_view kStaleMigration19ChecksumHex =
     "abfe8401d99ae9d14348018df0e93e9766119f0027c44fe319dacf78092f9ef02a6b9a2d6ac04eac4c6deb4b8b0b6513";
 
-Sha384 sha384(std::string_view bytes);
+[[nodiscard]] StorageResult<Sha384> sha384(std::string_view bytes);
 std::string lower_hex(std::span<const std::uint8_t> bytes);
 
 // The migration runner: applies the given migrations the ledger lacks. Its
 // error is the runner's message text (the opener wraps it as a Migration error).
-std::expected<void, std::string> run_migrations(platform::sqlite::Connection& conn,
+[[nodiscard]] std::expected<void, std::string> run_migrations(platform::sqlite::Connection& conn,
                                                 std::span<const EmbeddedMigration> migrations, bool ignore_missing);
 
 // table_exists: whether sqlite_master names the table.
-StorageResult<bool> table_exists(platform::sqlite::Connection& conn, std::string_view table);
+[[nodiscard]] StorageResult<bool> table_exists(platform::sqlite::Connection& conn, std::string_view table);
 
 // restamp_stale_checksum: replaces the stale version-19 checksum with the current one.
-StorageStatus restamp_stale_checksum(platform::sqlite::Connection& conn);
+[[nodiscard]] StorageStatus restamp_stale_checksum(platform::sqlite::Connection& conn);
 
 namespace detail {
 struct MigrationSource {

@@ -50,7 +50,7 @@ TEST(MigrationsTest, LedgerHoldsTwentyMigrationsWithDescriptionsAndChecksums) {
     auto blob = stmt->column_blob(3);
     ASSERT_EQ(blob.size(), 48u);
     EXPECT_TRUE(std::equal(blob.begin(), blob.end(), m.checksum.begin()));
-    EXPECT_EQ(m.checksum, sha384(m.sql));
+    EXPECT_EQ(m.checksum, sha384(m.sql).value());
     EXPECT_NE(m.sql.find("\r\n"), std::string::npos);  // hashed with CR LF line ends
     EXPECT_GE(stmt->column_int64(4), 0);
     ++n;

@@ -36,6 +36,6 @@ StorageError operation_cancelled_error();
 bool is_operation_cancelled(const StorageError& e);
 
 // Fails with operation_cancelled_error() once the current operation was cancelled.
-StorageStatus check_not_cancelled();
+[[nodiscard]] StorageStatus check_not_cancelled();
 
 }  // namespace brelo::tovrel_adapter

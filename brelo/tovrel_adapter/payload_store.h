@@ -13,10 +13,10 @@
 
 namespace brelo::tovrel_adapter {
 
-StorageStatus store_block_payload(platform::sqlite::Connection& conn, const StorageKey& document, std::int64_t now,
+[[nodiscard]] StorageStatus store_block_payload(platform::sqlite::Connection& conn, const StorageKey& document, std::int64_t now,
                                   const BlockPayloadRecord& record);
 
-StorageResult<PayloadLoad> read_block_payloads(platform::sqlite::Connection& conn, std::uint64_t document_id,
+[[nodiscard]] StorageResult<PayloadLoad> read_block_payloads(platform::sqlite::Connection& conn, std::uint64_t document_id,
                                                std::span<const std::uint64_t> block_ids);
 
 }  // namespace brelo::tovrel_adapter

@@ -72,10 +72,10 @@ class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
  public:
   // Opens the pool and one first connection (which surfaces open errors and,
   // with create_if_missing, creates the file).
-  static StorageResult<std::shared_ptr<ConnectionPool>> open(PoolOptions options);
+  [[nodiscard]] static StorageResult<std::shared_ptr<ConnectionPool>> open(PoolOptions options);
   ~ConnectionPool();
 
-  StorageResult<PooledConnection> acquire();
+  [[nodiscard]] StorageResult<PooledConnection> acquire();
   // Marks the pool closed, waits for borrowed connections and closes them all.
   void close();
   const PoolOptions& options() const { return options_; }
@@ -85,7 +85,7 @@ class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
 
  private:
   friend class PooledConnection;
-  StorageResult<std::unique_ptr<PooledConnection::Slot>> connect();
+  [[nodiscard]] StorageResult<std::unique_ptr<PooledConnection::Slot>> connect();
   void put_back(std::unique_ptr<PooledConnection::Slot> slot);
 
   PoolOptions options_;
@@ -103,7 +103,7 @@ using PoolPtr = std::shared_ptr<ConnectionPool>;
 // content_store_connect_options + the writer pool's after-connect statements.
 PoolOptions writer_pool_options(const ContentStoreConfig& config);
 PoolOptions reader_pool_options(const ContentStoreConfig& config);
-StorageResult<PoolPtr> open_writer_pool(const ContentStoreConfig& config);
-StorageResult<PoolPtr> open_reader_pool(const ContentStoreConfig& config);
+[[nodiscard]] StorageResult<PoolPtr> open_writer_pool(const ContentStoreConfig& config);
+[[nodiscard]] StorageResult<PoolPtr> open_reader_pool(const ContentStoreConfig& config);
 
 }  // namespace brelo::tovrel_adapter

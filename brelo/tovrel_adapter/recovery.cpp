@@ -33,7 +33,8 @@ StorageResult<std::optional<CheckpointRecovery>> ContentStore::recover_document(
     if (step == StepResult::Done) return std::optional<CheckpointRecovery>{};
     BRELO_TRY(std::string_view text, db(stmt->get_text(0)));
     BRELO_TRY(out.materialized_checksum, db(stmt->get_int64(2)));
-    if (checkpoint_checksum(text) != static_cast<std::uint64_t>(out.materialized_checksum)) {
+    BRELO_TRY(std::uint64_t checksum, checkpoint_checksum(text));
+    if (checksum != static_cast<std::uint64_t>(out.materialized_checksum)) {
       return std::unexpected(
           StorageError::corrupt(fmt::format("materialized checkpoint checksum mismatch for document {}", document_id)));
     }

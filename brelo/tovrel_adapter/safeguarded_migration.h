@@ -51,21 +51,21 @@ struct MigrationReport {
 using SafeguardedOutcome = std::optional<MigrationReport>;
 
 // Preflight only: the plan for `config` (an empty plan for a new or empty file).
-StorageResult<MigrationPlan> inspect_migration_plan(const ContentStoreConfig& config);
+[[nodiscard]] StorageResult<MigrationPlan> inspect_migration_plan(const ContentStoreConfig& config);
 
-StorageResult<SafeguardedOutcome> run_safeguarded_migration(const ContentStoreConfig& config,
+[[nodiscard]] StorageResult<SafeguardedOutcome> run_safeguarded_migration(const ContentStoreConfig& config,
                                                             const std::atomic<bool>& cancelled);
 
-StorageStatus apply_migration_plan(ConnectionPool& pool, const MigrationPlan& plan, MigrationPhase phase,
+[[nodiscard]] StorageStatus apply_migration_plan(ConnectionPool& pool, const MigrationPlan& plan, MigrationPhase phase,
                                    const std::atomic<bool>& cancelled);
 
-StorageResult<std::filesystem::path> allocate_unique_sibling_path(const std::filesystem::path& database_path,
+[[nodiscard]] StorageResult<std::filesystem::path> allocate_unique_sibling_path(const std::filesystem::path& database_path,
                                                                   std::string_view label);
 
 // Restores `backup` over `database_path`. A -wal or -shm file of the database
 // that cannot be removed fails the restore (a stale log would be replayed onto
 // the restored file); the backup is kept either way.
-StorageStatus restore_migration_backup(const std::filesystem::path& database_path,
+[[nodiscard]] StorageStatus restore_migration_backup(const std::filesystem::path& database_path,
                                        const std::filesystem::path& backup);
 
 }  // namespace brelo::tovrel_adapter

@@ -119,7 +119,7 @@ using StorageStatus = std::expected<void, StorageError>;
 
 // Maps a driver result into the store's error (from_db_driver).
 template <class T>
-StorageResult<T> db(platform::sqlite::Result<T> r) {
+[[nodiscard]] StorageResult<T> db(platform::sqlite::Result<T> r) {
   if (!r) return std::unexpected(StorageError::from_db_driver(r.error()));
   if constexpr (std::is_void_v<T>) {
     return {};
@@ -129,7 +129,7 @@ StorageResult<T> db(platform::sqlite::Result<T> r) {
 }
 // The same with the journal's Backend mapping.
 template <class T>
-StorageResult<T> db_backend(platform::sqlite::Result<T> r) {
+[[nodiscard]] StorageResult<T> db_backend(platform::sqlite::Result<T> r) {
   if (!r) return std::unexpected(backend_from_driver(r.error()));
   if constexpr (std::is_void_v<T>) {
     return {};

@@ -11,12 +11,12 @@
 namespace brelo::tovrel_adapter {
 
 // apply_stored_block_layout: the number of records changed (layout hits).
-StorageResult<std::size_t> apply_stored_block_layout(platform::sqlite::Connection& conn, const StorageKey& document,
+[[nodiscard]] StorageResult<std::size_t> apply_stored_block_layout(platform::sqlite::Connection& conn, const StorageKey& document,
                                                      const LayoutKey& key, std::vector<BlockIndexRecord>& records);
 
 // load_stored_page_layout: the cached pages of one identity, absent when
 // missing or invalid.
-StorageResult<std::optional<StoredPageLayout>> load_stored_page_layout(
+[[nodiscard]] StorageResult<std::optional<StoredPageLayout>> load_stored_page_layout(
     platform::sqlite::Connection& conn, const StorageKey& document, std::uint64_t visible_index_version,
     std::uint64_t structure_version, const LayoutKey& key, std::uint64_t page_policy_version);
 

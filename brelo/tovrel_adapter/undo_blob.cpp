@@ -1,9 +1,8 @@
 // brelo/tovrel_adapter/undo_blob.cpp — undo transactions kept outside memory.
 #include <charconv>
 
-#include <openssl/evp.h>
-
 #include "brelo/tovrel_adapter/content_store.h"
+#include "brelo/tovrel_adapter/digest.h"
 #include "brelo/tovrel_adapter/journal.h"
 #include "brelo/tovrel_adapter/migrations.h"
 #include "platform/base/format.h"
@@ -18,11 +17,9 @@ namespace {
 constexpr std::string_view kUndoCodec = "operation-envelope-json-v1";
 constexpr std::string_view kUndoKeyPrefix = "sqlite-undo:";
 
-std::string sha256_hex(std::string_view bytes) {
-  std::uint8_t out[32];
-  unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), out, &len, EVP_sha256(), nullptr);
-  return lower_hex(std::span<const std::uint8_t>(out, 32));
+StorageResult<std::string> sha256_hex(std::string_view bytes) {
+  BRELO_TRY(auto out, digest(DigestAlgorithm::Sha256, bytes));
+  return lower_hex(out);
 }
 
 // "sqlite-undo:" + a signed 64-bit decimal of at least 1 ("+7" and "007" name row 7).
@@ -51,7 +48,7 @@ std::optional<std::int64_t> parse_undo_key(std::string_view key) {
 StorageResult<UndoBlobHandle> ContentStore::save_undo_blob(std::uint64_t document_id, std::uint64_t snapshot_id,
                                                            std::uint64_t block_count, const EditTransaction& transaction) {
   const std::string payload = operation_envelope_text(transaction);
-  const std::string checksum = sha256_hex(payload);
+  BRELO_TRY(const std::string checksum, sha256_hex(payload));
   BRELO_TRY(std::int64_t now, storage_now_millis());
   if (!fits_sqlite(snapshot_id)) return std::unexpected(StorageError::version_out_of_range(snapshot_id));
   if (!fits_sqlite(block_count)) return std::unexpected(StorageError::version_out_of_range(block_count));
@@ -110,7 +107,7 @@ StorageResult<EditTransaction> ContentStore::load_undo_blob(std::uint64_t docume
                          static_cast<std::uint64_t>(encoded_len) == payload.size() &&
                          static_cast<std::uint64_t>(encoded_len) == handle.encoded_len;
     if (!meta_ok) return std::unexpected(StorageError::corrupt("undo blob metadata mismatch for " + handle.storage_key));
-    const std::string actual = sha256_hex(payload);
+    BRELO_TRY(const std::string actual, sha256_hex(payload));
     if (actual != stored_checksum || actual != handle.checksum) {
       return std::unexpected(StorageError::corrupt("undo blob checksum mismatch for " + handle.storage_key));
     }

@@ -1,8 +1,7 @@
 // brelo/tovrel_adapter/validation.cpp — integrity check, foreign-key check and digests.
 #include "brelo/tovrel_adapter/validation.h"
 
-#include <openssl/evp.h>
-
+#include "brelo/tovrel_adapter/digest.h"
 #include "brelo/tovrel_adapter/migrations.h"
 #include "platform/base/format.h"
 
@@ -80,20 +79,19 @@ std::vector<std::pair<std::string, std::string>> asset_pairs() {
   };
 }
 
-void feed(EVP_MD_CTX* ctx, std::string_view text) {
+StorageStatus feed(Digest& d, std::string_view text) {
   std::uint64_t len = text.size();
-  std::uint8_t le[8];
-  for (int i = 0; i < 8; ++i) le[i] = static_cast<std::uint8_t>(len >> (8 * i));
-  EVP_DigestUpdate(ctx, le, 8);
-  EVP_DigestUpdate(ctx, text.data(), text.size());
+  char le[8];
+  for (int i = 0; i < 8; ++i) le[i] = static_cast<char>(static_cast<std::uint8_t>(len >> (8 * i)));
+  BRELO_TRY_VOID(d.update(std::string_view(le, 8)));
+  return d.update(text);
 }
 
 }  // namespace
 
 StorageResult<std::string> semantic_table_digest(Connection& conn,
                                                  const std::vector<std::pair<std::string, std::string>>& pairs) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
+  BRELO_TRY(Digest d, Digest::begin(DigestAlgorithm::Sha256));
   for (const auto& [table, query] : pairs) {
     BRELO_TRY(bool exists, table_exists(conn, table));
     if (!exists) continue;
@@ -105,13 +103,11 @@ StorageResult<std::string> semantic_table_digest(Connection& conn,
       rows.emplace_back(stmt.column_text(0));
     }
     if (rows.empty()) continue;
-    feed(ctx.get(), table);
-    for (const auto& r : rows) feed(ctx.get(), r);
+    BRELO_TRY_VOID(feed(d, table));
+    for (const auto& r : rows) BRELO_TRY_VOID(feed(d, r));
   }
-  std::uint8_t out[32];
-  unsigned int len = 0;
-  EVP_DigestFinal_ex(ctx.get(), out, &len);
-  return lower_hex(std::span<const std::uint8_t>(out, 32));
+  BRELO_TRY(auto out, d.finish());
+  return lower_hex(out);
 }
 
 StorageResult<SqliteMigrationValidation> validate_content_store(Connection& conn) {

@@ -34,10 +34,10 @@ struct SqliteMigrationValidation {
 std::string to_string(const SqliteMigrationChecksums& c);
 std::string to_string(const SqliteMigrationValidation& v);
 
-StorageResult<SqliteMigrationValidation> validate_content_store(platform::sqlite::Connection& conn);
+[[nodiscard]] StorageResult<SqliteMigrationValidation> validate_content_store(platform::sqlite::Connection& conn);
 
 // semantic_table_digest over (table, query) pairs; missing tables are skipped.
-StorageResult<std::string> semantic_table_digest(platform::sqlite::Connection& conn,
+[[nodiscard]] StorageResult<std::string> semantic_table_digest(platform::sqlite::Connection& conn,
                                                  const std::vector<std::pair<std::string, std::string>>& pairs);
 
 // A later validation matches the source when healthy with equal digests.

@@ -74,11 +74,11 @@ struct WriterLock {
 // or the cancelled error when the current port operation is cancelled while
 // it waits (operation_cancel.h).
 // A timeout too large for the clock waits at most 30 years.
-StorageResult<WriterGuard> acquire_writer_lock(const WriterLock& lock);
+[[nodiscard]] StorageResult<WriterGuard> acquire_writer_lock(const WriterLock& lock);
 
 // The registry key of a store path: the canonical path when the file exists,
 // else the canonical parent joined with the file name.
-StorageResult<std::filesystem::path> writer_registry_key(const std::filesystem::path& path);
+[[nodiscard]] StorageResult<std::filesystem::path> writer_registry_key(const std::filesystem::path& path);
 
 // The WriterRegistry lookup: the live mutex of `key`, or a new one. Dead
 // entries are dropped first.

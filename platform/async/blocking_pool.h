@@ -44,7 +44,7 @@ class BlockingPool final : public Executor {
   // Queues `job` unless max_queued jobs wait (Full), the pool shut down
   // (Closed), or no thread runs and none can be started (ThreadStart).
   // `job` is moved from only when it was accepted.
-  std::expected<void, AsyncError> try_post(Job&& job);
+  [[nodiscard]] std::expected<void, AsyncError> try_post(Job&& job);
 
   // Waits for the running jobs, drops the queued ones, ends the threads.
   // Later jobs are refused. Idempotent. Never call it from a pool thread.

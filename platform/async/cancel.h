@@ -60,7 +60,7 @@ class CancelledAwaitable {
     return waiter_.finish_suspend();
   }
 
-  std::expected<void, AsyncError> await_resume() {
+  [[nodiscard]] std::expected<void, AsyncError> await_resume() {
     own_.reset();
     task_.reset();
     return {};

@@ -85,7 +85,7 @@ class ChannelCore {
   }
 
   // Under mu_. Empty (nullopt + no error), a value, or Closed.
-  std::expected<T, AsyncError> try_take_locked() {
+  [[nodiscard]] std::expected<T, AsyncError> try_take_locked() {
     if (!items_.empty()) {
       T v = std::move(items_.front());
       items_.pop_front();
@@ -164,7 +164,7 @@ class SendAwaitable : public WaitOp<SendAwaitable<T>> {
   }
   ~SendAwaitable() { this->leave(); }
 
-  std::expected<void, SendError<T>> await_resume() {
+  [[nodiscard]] std::expected<void, SendError<T>> await_resume() {
     this->end_wait();
     if (this->cancelled()) node_.error = AsyncError::Cancelled;
     if (!node_.error) return {};
@@ -205,7 +205,7 @@ class RecvAwaitable : public WaitOp<RecvAwaitable<T>> {
   explicit RecvAwaitable(ChannelCore<T>* core) : core_(core) { node_.waiter = this->waiter(); }
   ~RecvAwaitable() { this->leave(); }
 
-  std::expected<T, AsyncError> await_resume() {
+  [[nodiscard]] std::expected<T, AsyncError> await_resume() {
     this->end_wait();
     if (this->cancelled()) return std::unexpected(AsyncError::Cancelled);
     if (node_.value) return std::move(*node_.value);
@@ -269,7 +269,7 @@ class SenderBase {
   bool same_channel(const SenderBase& o) const noexcept { return core_ == o.core_; }
 
  protected:
-  std::expected<void, SendError<T>> try_send_impl(T&& value) {
+  [[nodiscard]] std::expected<void, SendError<T>> try_send_impl(T&& value) {
     std::lock_guard lock(core_->mu_);
     switch (core_->try_push_locked(value)) {
       case PushResult::Ok:
@@ -301,7 +301,7 @@ class Sender : public detail::SenderBase<T> {
   }
 
   // Blocks the calling thread while full. Never call it on a runtime worker.
-  std::expected<void, SendError<T>> send_blocking(T value) {
+  [[nodiscard]] std::expected<void, SendError<T>> send_blocking(T value) {
     auto& c = *this->core_;
     std::unique_lock lock(c.mu_);
     for (;;) {
@@ -320,7 +320,7 @@ class Sender : public detail::SenderBase<T> {
   }
 
   // Queues at once or fails with Full / Closed.
-  std::expected<void, SendError<T>> try_send(T value) { return this->try_send_impl(std::move(value)); }
+  [[nodiscard]] std::expected<void, SendError<T>> try_send(T value) { return this->try_send_impl(std::move(value)); }
 
   std::size_t capacity() const { return this->core_->capacity_; }
 };
@@ -333,7 +333,7 @@ class UnboundedSender : public detail::SenderBase<T> {
 
   // Queues at once; fails (value back) only when the receiver is gone or
   // closed the channel.
-  std::expected<void, SendError<T>> send(T value) { return this->try_send_impl(std::move(value)); }
+  [[nodiscard]] std::expected<void, SendError<T>> send(T value) { return this->try_send_impl(std::move(value)); }
 };
 
 // The receiving end of either kind. Move-only.
@@ -362,7 +362,7 @@ class Receiver {
   // Blocks the calling thread until a value or Closed. While values keep
   // coming it polls for a few microseconds before going to sleep: a serving
   // thread under load then takes jobs without a sleep/wake-up pair each.
-  std::expected<T, AsyncError> recv_blocking() {
+  [[nodiscard]] std::expected<T, AsyncError> recv_blocking() {
     std::unique_lock lock(core_->mu_);
     for (;;) {
       auto r = core_->try_take_locked();
@@ -381,7 +381,7 @@ class Receiver {
   }
 
   // A value at once, or Empty / Closed.
-  std::expected<T, AsyncError> try_recv() {
+  [[nodiscard]] std::expected<T, AsyncError> try_recv() {
     std::lock_guard lock(core_->mu_);
     return core_->try_take_locked();
   }

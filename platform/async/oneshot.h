@@ -66,7 +66,7 @@ class RecvAwaitable : public async::detail::WaitOp<RecvAwaitable<T>> {
   explicit RecvAwaitable(State<T>* s) : s_(s) {}
   ~RecvAwaitable() { this->leave(); }
 
-  std::expected<T, AsyncError> await_resume() {
+  [[nodiscard]] std::expected<T, AsyncError> await_resume() {
     this->end_wait();
     if (this->cancelled()) return std::unexpected(AsyncError::Cancelled);
     if (error_) return std::unexpected(*error_);
@@ -122,7 +122,7 @@ class Sender {
 
   // Delivers the value (once). Fails with Closed, the value back, when the
   // receiver is gone or closed, or when this sender already sent.
-  std::expected<void, SendError<T>> send(T value) {
+  [[nodiscard]] std::expected<void, SendError<T>> send(T value) {
     if (!s_) return std::unexpected(SendError<T>{std::move(value), AsyncError::Closed});
     std::shared_ptr<detail::State<T>> s = std::move(s_);
     std::lock_guard lock(s->mu);
@@ -173,7 +173,7 @@ class Receiver {
   [[nodiscard]] detail::RecvAwaitable<T> recv() { return detail::RecvAwaitable<T>(s_.get()); }
 
   // Blocks the calling thread for the value or Closed.
-  std::expected<T, AsyncError> recv_blocking() {
+  [[nodiscard]] std::expected<T, AsyncError> recv_blocking() {
     std::unique_lock lock(s_->mu);
     if (!s_->value && !s_->sender_done) {
       s_->blocked = true;
@@ -185,7 +185,7 @@ class Receiver {
   }
 
   // The value if it is there, else Empty, or Closed.
-  std::expected<T, AsyncError> try_recv() {
+  [[nodiscard]] std::expected<T, AsyncError> try_recv() {
     std::lock_guard lock(s_->mu);
     if (!s_->value && !s_->sender_done) return std::unexpected(AsyncError::Empty);
     return take_locked();
@@ -206,7 +206,7 @@ class Receiver {
   }
 
  private:
-  std::expected<T, AsyncError> take_locked() {
+  [[nodiscard]] std::expected<T, AsyncError> take_locked() {
     if (!s_->value) return std::unexpected(AsyncError::Closed);
     T v = std::move(*s_->value);
     s_->value.reset();

@@ -51,7 +51,7 @@ struct RuntimeError {
 
 class Runtime final : public Executor {
  public:
-  static std::expected<std::unique_ptr<Runtime>, RuntimeError> create(RuntimeOptions options);
+  [[nodiscard]] static std::expected<std::unique_ptr<Runtime>, RuntimeError> create(RuntimeOptions options);
   // Shuts down (see shutdown()). Never destroy a runtime from its own threads.
   ~Runtime() override;
 

@@ -64,7 +64,7 @@ struct JoinState {
   void complete_error(JoinErrorKind kind, std::string message = {}, std::exception_ptr e = {}) {
     complete(std::unexpected(JoinError{kind, id, std::move(message), std::move(e)}));
   }
-  Result take_locked() {
+  [[nodiscard]] Result take_locked() {
     if (taken) fail_joined_twice();
     taken = true;
     return std::move(*result);
@@ -195,7 +195,7 @@ class [[nodiscard]] JoinHandle {
 
   // Blocks the calling thread until the task finished. Never call it on a
   // thread whose executor the task needs (use co_await there). Once.
-  Result join_blocking() {
+  [[nodiscard]] Result join_blocking() {
     state_->finished.wait(0, std::memory_order_acquire);
     std::lock_guard lock(state_->mu);
     return state_->take_locked();
@@ -223,7 +223,7 @@ class [[nodiscard]] JoinHandle {
       }
       return waiter_.finish_suspend();
     }
-    Result await_resume() {
+    [[nodiscard]] Result await_resume() {
       std::lock_guard lock(s_->mu);
       return s_->take_locked();
     }

@@ -59,7 +59,7 @@ class SleepAwaitable {
     return suspend(h, context_of(h));
   }
 
-  std::expected<void, AsyncError> await_resume();
+  [[nodiscard]] std::expected<void, AsyncError> await_resume();
 
  private:
   bool suspend(std::coroutine_handle<> h, const TaskContext* ctx);

@@ -78,7 +78,7 @@ class ChangedAwaitable : public async::detail::WaitOp<ChangedAwaitable<T>> {
   ~ChangedAwaitable() { this->leave(); }
 
   // Success marks the new version seen.
-  std::expected<void, AsyncError> await_resume() {
+  [[nodiscard]] std::expected<void, AsyncError> await_resume() {
     this->end_wait();
     if (this->cancelled()) return std::unexpected(AsyncError::Cancelled);
     std::uint64_t v = s_->current_version();
@@ -150,7 +150,7 @@ class Sender {
 
   // Stores `value` and wakes every waiting receiver. Fails (value back,
   // nothing stored) when no receiver is left.
-  std::expected<void, SendError<T>> send(T value) {
+  [[nodiscard]] std::expected<void, SendError<T>> send(T value) {
     {
       std::lock_guard lock(s_->wait_mu);
       if (s_->receivers == 0) return std::unexpected(SendError<T>{std::move(value), AsyncError::Closed});
@@ -230,7 +230,7 @@ class Receiver {
   }
 
   // Whether a value not yet seen is there; Closed once the sender is gone.
-  std::expected<bool, AsyncError> has_changed() const {
+  [[nodiscard]] std::expected<bool, AsyncError> has_changed() const {
     std::lock_guard lock(s_->wait_mu);
     if (!s_->sender_alive) return std::unexpected(AsyncError::Closed);
     return s_->current_version() != seen_;
@@ -242,7 +242,7 @@ class Receiver {
   [[nodiscard]] detail::ChangedAwaitable<T> changed() { return detail::ChangedAwaitable<T>(s_.get(), &seen_); }
 
   // The same, blocking the calling thread.
-  std::expected<void, AsyncError> changed_blocking() {
+  [[nodiscard]] std::expected<void, AsyncError> changed_blocking() {
     std::unique_lock lock(s_->wait_mu);
     s_->cv.wait(lock, [&] { return s_->current_version() != seen_ || !s_->sender_alive; });
     std::uint64_t v = s_->current_version();

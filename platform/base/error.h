@@ -121,7 +121,7 @@ class ContextError {
 
 // Maps a failed Result's error into a ContextError carrying `context`.
 template <class T, class E>
-Result<T, ContextError> with_context(Result<T, E>&& r, std::string_view context) {
+[[nodiscard]] Result<T, ContextError> with_context(Result<T, E>&& r, std::string_view context) {
   if (r.has_value()) {
     if constexpr (std::is_void_v<T>) {
       return {};

@@ -76,7 +76,7 @@ class Uuid {
 
   // Hyphenated (36), simple (32 hex digits), braced ("{" hyphenated "}") and
   // URN ("urn:uuid:" hyphenated) forms; hex digits in either case.
-  static Result<Uuid, UuidParseError> parse(std::string_view text);
+  [[nodiscard]] static Result<Uuid, UuidParseError> parse(std::string_view text);
   // Exactly 16 bytes, else nullopt (callers report "invalid UUID blob").
   static std::optional<Uuid> from_slice(std::span<const std::uint8_t> bytes);
   static std::optional<Uuid> from_slice(std::span<const std::byte> bytes);

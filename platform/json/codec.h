@@ -54,7 +54,7 @@ struct IgnoredAny {
 
 template <>
 struct Codec<bool> {
-  static Status read(Reader& r, bool& out) {
+  [[nodiscard]] static Status read(Reader& r, bool& out) {
     BRELO_TRY(out, r.read_bool());
     return {};
   }
@@ -63,7 +63,7 @@ struct Codec<bool> {
 
 template <class I>
 struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>>> {
-  static Status read(Reader& r, I& out) {
+  [[nodiscard]] static Status read(Reader& r, I& out) {
     BRELO_TRY(out, r.template read_int<I>());
     return {};
   }
@@ -76,7 +76,7 @@ namespace detail {
 template <bool Signed>
 struct PlatformIntCodec {
   template <class I>
-  static Status read(Reader& r, I& out) {
+  [[nodiscard]] static Status read(Reader& r, I& out) {
     BRELO_TRY(out, r.template read_int<I>(Signed ? "isize" : "usize"));
     return {};
   }
@@ -91,7 +91,7 @@ using IsizeCodec = detail::PlatformIntCodec<true>;
 
 template <>
 struct Codec<double> {
-  static Status read(Reader& r, double& out) {
+  [[nodiscard]] static Status read(Reader& r, double& out) {
     BRELO_TRY(out, r.read_f64());
     return {};
   }
@@ -100,7 +100,7 @@ struct Codec<double> {
 
 template <>
 struct Codec<float> {
-  static Status read(Reader& r, float& out) {
+  [[nodiscard]] static Status read(Reader& r, float& out) {
     BRELO_TRY(out, r.read_f32());
     return {};
   }
@@ -109,19 +109,19 @@ struct Codec<float> {
 
 template <>
 struct Codec<std::string> {
-  static Status read(Reader& r, std::string& out) { return r.read_string(out); }
+  [[nodiscard]] static Status read(Reader& r, std::string& out) { return r.read_string(out); }
   static void write(Writer& w, const std::string& v) { w.string(v); }
 };
 
 template <>
 struct Codec<std::monostate> {
-  static Status read(Reader& r, std::monostate&) { return r.read_unit(); }
+  [[nodiscard]] static Status read(Reader& r, std::monostate&) { return r.read_unit(); }
   static void write(Writer& w, std::monostate) { w.null(); }
 };
 
 template <class T>
 struct Codec<std::optional<T>> {
-  static Status read(Reader& r, std::optional<T>& out) {
+  [[nodiscard]] static Status read(Reader& r, std::optional<T>& out) {
     BRELO_TRY(bool some, r.read_option());
     if (!some) {
       out.reset();
@@ -138,7 +138,7 @@ struct Codec<std::optional<T>> {
 
 template <class T>
 struct Codec<std::unique_ptr<T>> {
-  static Status read(Reader& r, std::unique_ptr<T>& out) {
+  [[nodiscard]] static Status read(Reader& r, std::unique_ptr<T>& out) {
     out = std::make_unique<T>();
     return Codec<T>::read(r, *out);
   }
@@ -150,7 +150,7 @@ struct Codec<std::unique_ptr<T>> {
 
 template <class T>
 struct Codec<std::shared_ptr<T>> {
-  static Status read(Reader& r, std::shared_ptr<T>& out) {
+  [[nodiscard]] static Status read(Reader& r, std::shared_ptr<T>& out) {
     auto p = std::make_shared<T>();
     BRELO_TRY_VOID(Codec<T>::read(r, *p));
     out = std::move(p);
@@ -166,7 +166,7 @@ namespace detail {
 template <class C>
 struct SeqCodec {
   using T = typename C::value_type;
-  static Status read(Reader& r, C& out) {
+  [[nodiscard]] static Status read(Reader& r, C& out) {
     return r.read_seq("a sequence", [&](SeqAccess& seq) -> Status {
       for (;;) {
         BRELO_TRY(bool more, seq.next());
@@ -192,7 +192,7 @@ template <class M>
 struct MapCodec {
   using V = typename M::mapped_type;
   static_assert(std::is_same_v<typename M::key_type, std::string>, "JSON object keys are strings");
-  static Status read(Reader& r, M& out) {
+  [[nodiscard]] static Status read(Reader& r, M& out) {
     return r.read_map("a map", [&](MapAccess& map) -> Status {
       for (;;) {
         BRELO_TRY(auto key, map.next_key());
@@ -215,7 +215,7 @@ struct MapCodec {
 };
 
 template <class Tuple, std::size_t... I>
-Status read_tuple(Reader& r, Tuple& out, const Expecting& expecting, std::index_sequence<I...>) {
+[[nodiscard]] Status read_tuple(Reader& r, Tuple& out, const Expecting& expecting, std::index_sequence<I...>) {
   return r.read_seq(expecting, [&](SeqAccess& seq) -> Status {
     Status st;
     auto one = [&](auto& item, std::size_t index) -> bool {
@@ -259,7 +259,7 @@ struct Codec<std::unordered_map<K, V, H, E, A>> : detail::MapCodec<std::unordere
 
 template <class A, class B>
 struct Codec<std::pair<A, B>> {
-  static Status read(Reader& r, std::pair<A, B>& out) {
+  [[nodiscard]] static Status read(Reader& r, std::pair<A, B>& out) {
     return detail::read_tuple(r, out, "a tuple of size 2", std::make_index_sequence<2>{});
   }
   static void write(Writer& w, const std::pair<A, B>& v) { detail::write_tuple(w, v, std::make_index_sequence<2>{}); }
@@ -268,7 +268,7 @@ struct Codec<std::pair<A, B>> {
 template <class... Ts>
 struct Codec<std::tuple<Ts...>> {
   static_assert(sizeof...(Ts) <= 16);
-  static Status read(Reader& r, std::tuple<Ts...>& out) {
+  [[nodiscard]] static Status read(Reader& r, std::tuple<Ts...>& out) {
     return detail::read_tuple(r, out, Expecting("a tuple of size ", detail::kTupleSizes[sizeof...(Ts)]),
                               std::index_sequence_for<Ts...>{});
   }
@@ -278,7 +278,7 @@ struct Codec<std::tuple<Ts...>> {
 template <class T, std::size_t N>
 struct Codec<std::array<T, N>> {
   static_assert(N <= 16);
-  static Status read(Reader& r, std::array<T, N>& out) {
+  [[nodiscard]] static Status read(Reader& r, std::array<T, N>& out) {
     return detail::read_tuple(r, out, Expecting("an array of length ", detail::kTupleSizes[N]),
                               std::make_index_sequence<N>{});
   }
@@ -287,7 +287,7 @@ struct Codec<std::array<T, N>> {
 
 template <>
 struct Codec<RawJson> {
-  static Status read(Reader& r, RawJson& out) {
+  [[nodiscard]] static Status read(Reader& r, RawJson& out) {
     BRELO_TRY(std::string_view text, r.capture_raw());
     out.text.assign(text);
     return {};
@@ -297,13 +297,13 @@ struct Codec<RawJson> {
 
 template <>
 struct Codec<IgnoredAny> {
-  static Status read(Reader& r, IgnoredAny&) { return r.skip_value(); }
+  [[nodiscard]] static Status read(Reader& r, IgnoredAny&) { return r.skip_value(); }
   static void write(Writer& w, const IgnoredAny&) { w.null(); }
 };
 
 template <>
 struct Codec<Value> {
-  static Status read(Reader& r, Value& out);
+  [[nodiscard]] static Status read(Reader& r, Value& out);
   static void write(Writer& w, const Value& v);
   static std::vector<Object::Member>& members(Object& o);  // for the reader
 };

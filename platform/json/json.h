@@ -98,14 +98,14 @@ namespace platform::json {
 
 // Reads one T from the whole text; only whitespace may follow.
 template <class T>
-Status read_json(std::string_view text, T& out) {
+[[nodiscard]] Status read_json(std::string_view text, T& out) {
   Reader r(text);
   BRELO_TRY_VOID(Codec<T>::read(r, out));
   return r.end();
 }
 
 template <class T>
-Result<T> from_json(std::string_view text) {
+[[nodiscard]] Result<T> from_json(std::string_view text) {
   T out{};
   BRELO_TRY_VOID(read_json(text, out));
   return out;
@@ -113,7 +113,7 @@ Result<T> from_json(std::string_view text) {
 
 // Reads a Value's content as T (like a buffered value: errors carry no position).
 template <class T>
-Result<T> from_value(const Value& v) {
+[[nodiscard]] Result<T> from_value(const Value& v) {
   std::string text = v.to_json();
   Reader r(text, Reader::Mode::Content);
   T out{};
@@ -169,7 +169,7 @@ using Lenient = std::variant<T, Unreadable>;
 // in the enclosing input), then reads that text on its own as T with a fresh
 // nesting budget. What does not read as T is kept as Unreadable.
 template <class T>
-Result<Lenient<T>> read_lenient(Reader& r) {
+[[nodiscard]] Result<Lenient<T>> read_lenient(Reader& r) {
   BRELO_TRY(std::string_view raw, r.capture_raw());
   auto value = from_json<T>(raw);
   if (value) return Lenient<T>(std::in_place_index<0>, std::move(*value));
@@ -179,7 +179,7 @@ Result<Lenient<T>> read_lenient(Reader& r) {
 // The tag of a captured value: a string's text; an object's smallest key in
 // byte order ("" for an empty object). Anything else, or text after the
 // value, fails with "data did not match any variant of untagged enum TagProbe".
-Result<std::string> read_tag_probe(std::string_view text);
+[[nodiscard]] Result<std::string> read_tag_probe(std::string_view text);
 // The same, giving "" where read_tag_probe fails.
 std::string tag_probe(std::string_view text);
 

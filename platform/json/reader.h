@@ -95,15 +95,15 @@ class Reader;
 class SeqAccess {
  public:
   explicit SeqAccess(Reader& r) : r_(r) {}
-  Result<bool> next();
+  [[nodiscard]] Result<bool> next();
   // Reads the next element into `out` with its codec; false at the end.
   template <class T>
-  Result<bool> next_element(T& out);
+  [[nodiscard]] Result<bool> next_element(T& out);
   std::size_t count() const { return count_; }
   Reader& reader() { return r_; }
 
  private:
-  Result<bool> next_slow();
+  [[nodiscard]] Result<bool> next_slow();
   Reader& r_;
   bool first_ = true;
   std::size_t count_ = 0;
@@ -115,19 +115,19 @@ class SeqAccess {
 class MapAccess {
  public:
   explicit MapAccess(Reader& r) : r_(r) {}
-  Result<std::optional<std::string_view>> next_key();
+  [[nodiscard]] Result<std::optional<std::string_view>> next_key();
   // The key's text as written, quotes included.
   std::string_view raw_key() const { return raw_key_; }
   // Consumes the ':' before a value.
-  Status colon();
+  [[nodiscard]] Status colon();
   template <class T>
-  Status next_value(T& out);
-  Status skip_value();
+  [[nodiscard]] Status next_value(T& out);
+  [[nodiscard]] Status skip_value();
   std::size_t count() const { return count_; }
   Reader& reader() { return r_; }
 
  private:
-  Result<std::optional<std::string_view>> next_key_slow();
+  [[nodiscard]] Result<std::optional<std::string_view>> next_key_slow();
   Reader& r_;
   bool first_ = true;
   std::size_t count_ = 0;
@@ -143,16 +143,16 @@ class VariantAccess {
   VariantAccess(Reader& r, Form form) : r_(r), form_(form) {}
   Form form() const { return form_; }
   // A variant without data ("Name" or {"Name":null}).
-  Status unit();
+  [[nodiscard]] Status unit();
   // A variant holding one value ({"Name": value}).
   template <class T>
-  Status newtype(T& out);
+  [[nodiscard]] Status newtype(T& out);
   // A variant of named fields ({"Name": {...}} or {"Name": [...]}).
   template <class FM, class FS>
-  Status struct_variant(const Expecting& expecting, FM&& visit_map, FS&& visit_seq);
+  [[nodiscard]] Status struct_variant(const Expecting& expecting, FM&& visit_map, FS&& visit_seq);
   // A variant of positional values ({"Name": [...]}).
   template <class FS>
-  Status tuple_variant(const Expecting& expecting, FS&& visit_seq);
+  [[nodiscard]] Status tuple_variant(const Expecting& expecting, FS&& visit_seq);
   Reader& reader() { return r_; }
 
  private:
@@ -200,70 +200,70 @@ class Reader {
   // Steps over n bytes of rest() that a reader over rest() has consumed.
   void advance(std::size_t n) { pos_ += n; }
   // Only whitespace may follow: else "trailing characters".
-  Status end();
+  [[nodiscard]] Status end();
 
   // ---- scalars ------------------------------------------------------------
-  Result<bool> read_bool();
+  [[nodiscard]] Result<bool> read_bool();
   template <class I>
-  Result<I> read_int() {
+  [[nodiscard]] Result<I> read_int() {
     return read_int<I>(int_type_name<I>());
   }
   // The same with another type name in messages ("usize", "isize").
   template <class I>
-  Result<I> read_int(std::string_view type_name);
-  Result<double> read_f64();
-  Result<float> read_f32();
+  [[nodiscard]] Result<I> read_int(std::string_view type_name);
+  [[nodiscard]] Result<double> read_f64();
+  [[nodiscard]] Result<float> read_f32();
   // A JSON number as scanned; anything else is an invalid type naming `expecting`.
-  Result<Number> read_number(const Expecting& expecting);
+  [[nodiscard]] Result<Number> read_number(const Expecting& expecting);
   // A JSON string; the view lives until the next read. Anything else is an
   // invalid type naming `expecting`.
-  Result<std::string_view> read_str(const Expecting& expecting = "a string");
-  Status read_string(std::string& out, const Expecting& expecting = "a string");
+  [[nodiscard]] Result<std::string_view> read_str(const Expecting& expecting = "a string");
+  [[nodiscard]] Status read_string(std::string& out, const Expecting& expecting = "a string");
   // A string handed to `visit(std::string_view) -> Result<T>`; the visitor's
   // own errors (custom, invalid value, ...) get the position after the string.
   template <class F>
   auto read_str_with(const Expecting& expecting, F&& visit) -> decltype(visit(std::string_view{}));
   // null (in Content mode also an empty array or object).
-  Status read_unit(const Expecting& expecting = "unit");
+  [[nodiscard]] Status read_unit(const Expecting& expecting = "unit");
   // false when a null was consumed (none); true when a value follows.
-  Result<bool> read_option();
+  [[nodiscard]] Result<bool> read_option();
   // The invalid-type error for the value ahead: scalars are consumed first;
   // arrays/objects are left in place; anything else is "expected value".
   Error peek_invalid_type(const Expecting& expecting);
 
   // ---- whole values -------------------------------------------------------
   // Skips one value (not depth limited, no recursion).
-  Status skip_value();
+  [[nodiscard]] Status skip_value();
   // Skips one value and gives its exact text (leading whitespace excluded).
-  Result<std::string_view> capture_raw();
+  [[nodiscard]] Result<std::string_view> capture_raw();
   // Reads one value as if into a field (depth limited; the strict string and
   // separator checks) and gives its exact text; used to buffer values.
-  Result<std::string_view> capture_content();
+  [[nodiscard]] Result<std::string_view> capture_content();
 
   // ---- containers ---------------------------------------------------------
   // An array: visit(SeqAccess&) -> Status. Anything else is an invalid type.
   template <class F>
-  Status read_seq(const Expecting& expecting, F&& visit);
+  [[nodiscard]] Status read_seq(const Expecting& expecting, F&& visit);
   // An object: visit(MapAccess&) -> Status.
   template <class F>
-  Status read_map(const Expecting& expecting, F&& visit);
+  [[nodiscard]] Status read_map(const Expecting& expecting, F&& visit);
   // A record: an object (visit_map) or an array of its fields (visit_seq).
   template <class FM, class FS>
-  Status read_struct(const Expecting& expecting, FM&& visit_map, FS&& visit_seq);
+  [[nodiscard]] Status read_struct(const Expecting& expecting, FM&& visit_map, FS&& visit_seq);
   // An externally tagged enum: "Name" or {"Name": data}. `match(name) ->
   // Result<std::size_t>` picks the variant (its error, e.g. unknown_variant,
   // is positioned after the name); then visit(index, VariantAccess&) -> Status.
   template <class M, class F>
-  Status read_enum(M&& match, F&& visit);
+  [[nodiscard]] Status read_enum(M&& match, F&& visit);
   // Any value. The visitor has: Status null(); Status boolean(bool);
   // Status number(const Number&); Status string(std::string_view);
   // Status seq(SeqAccess&); Status map(MapAccess&).
   template <class V>
-  Status read_any(V&& visitor);
+  [[nodiscard]] Status read_any(V&& visitor);
 
   // ---- the reader's internals, for the access classes --------------------
   // One level deeper ("recursion limit exceeded").
-  Status enter() {
+  [[nodiscard]] Status enter() {
     if (--remaining_depth_ == 0) [[unlikely]]
       return depth_exceeded();
     return {};
@@ -271,9 +271,9 @@ class Reader {
   void leave() {
     if (mode_ == Mode::Direct) ++remaining_depth_;
   }
-  Status end_seq(SeqAccess& seq);
-  Status end_map(MapAccess& map);
-  Status object_colon() {
+  [[nodiscard]] Status end_seq(SeqAccess& seq);
+  [[nodiscard]] Status end_map(MapAccess& map);
+  [[nodiscard]] Status object_colon() {
     if (pos_ < in_.size() && in_[pos_] == ':') [[likely]] {
       ++pos_;
       return {};
@@ -281,35 +281,35 @@ class Reader {
     return object_colon_slow();
   }
   // Parses a string whose opening quote was consumed.
-  Result<std::string_view> parse_str(std::string& scratch);
-  Status parse_ident(std::string_view rest);
-  Result<Number> parse_integer(bool positive);
+  [[nodiscard]] Result<std::string_view> parse_str(std::string& scratch);
+  [[nodiscard]] Status parse_ident(std::string_view rest);
+  [[nodiscard]] Result<Number> parse_integer(bool positive);
   // The identifier of a variant/field: a string matched by `match`.
   template <class M>
-  Result<std::size_t> read_identifier(M&& match);
+  [[nodiscard]] Result<std::size_t> read_identifier(M&& match);
 
  private:
   friend class SeqAccess;
   friend class MapAccess;
   friend class VariantAccess;
 
-  Status depth_exceeded();
-  Status object_colon_slow();
-  Status ignore_str();
-  Status ignore_escape();
-  Status ignore_number();
-  Status validate_any();
+  [[nodiscard]] Status depth_exceeded();
+  [[nodiscard]] Status object_colon_slow();
+  [[nodiscard]] Status ignore_str();
+  [[nodiscard]] Status ignore_escape();
+  [[nodiscard]] Status ignore_number();
+  [[nodiscard]] Status validate_any();
   template <class Access, class F>
-  Status read_container(char open, const Expecting& expecting, F&& visit);
+  [[nodiscard]] Status read_container(char open, const Expecting& expecting, F&& visit);
   template <class Access>
-  Status content_end(Access& access, std::string_view what);
-  Status finish(SeqAccess& seq) { return end_seq(seq); }
-  Status finish(MapAccess& map) { return end_map(map); }
-  Result<double> parse_float_tail(bool positive, std::size_t start);
-  Status parse_escape(std::string& scratch);
-  Result<std::uint16_t> decode_hex_escape();
+  [[nodiscard]] Status content_end(Access& access, std::string_view what);
+  [[nodiscard]] Status finish(SeqAccess& seq) { return end_seq(seq); }
+  [[nodiscard]] Status finish(MapAccess& map) { return end_map(map); }
+  [[nodiscard]] Result<double> parse_float_tail(bool positive, std::size_t start);
+  [[nodiscard]] Status parse_escape(std::string& scratch);
+  [[nodiscard]] Result<std::uint16_t> decode_hex_escape();
   // Content mode: checks the enum value is a string or a one-key object.
-  Status content_enum_shape();
+  [[nodiscard]] Status content_enum_shape();
 
   std::string_view in_;
   std::size_t pos_ = 0;
@@ -322,7 +322,7 @@ class Reader {
 
 namespace detail {
 template <class I>
-Result<I> visit_int(const Number& n, std::string_view name) {
+[[nodiscard]] Result<I> visit_int(const Number& n, std::string_view name) {
   using L = std::numeric_limits<I>;
   switch (n.kind) {
     case Number::Kind::U64:

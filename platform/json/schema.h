@@ -65,7 +65,7 @@ inline constexpr auto schema_of = json_schema(Tag<T>{});
 
 template <class T>
 struct Codec<T, std::enable_if_t<HasSchema<T>>> {
-  static Status read(Reader& r, T& out) { return schema_of<T>.read(r, out); }
+  [[nodiscard]] static Status read(Reader& r, T& out) { return schema_of<T>.read(r, out); }
   static void write(Writer& w, const T& v) { schema_of<T>.write(w, v); }
 };
 
@@ -204,7 +204,7 @@ namespace detail {
 
 // The object-form reading of a list of fields into `out`.
 template <class T, class Fields>
-Status read_fields_map(MapAccess& map, T& out, const Fields& fields, bool deny_unknown) {
+[[nodiscard]] Status read_fields_map(MapAccess& map, T& out, const Fields& fields, bool deny_unknown) {
   constexpr std::size_t n = std::tuple_size_v<Fields>;
   const auto names = names_of(fields);
   std::array<bool, n> seen{};
@@ -242,7 +242,7 @@ Status read_fields_map(MapAccess& map, T& out, const Fields& fields, bool deny_u
 // The array-form reading: fields in declaration order; missing trailing
 // fields take their defaults, else "invalid length i, expected <exp> with N elements".
 template <class T, class Fields>
-Status read_fields_seq(SeqAccess& seq, T& out, const Fields& fields, const Expecting& expecting) {
+[[nodiscard]] Status read_fields_seq(SeqAccess& seq, T& out, const Fields& fields, const Expecting& expecting) {
   Status st;
   bool ended = false;
   for_each_indexed(fields, [&](const auto& f, auto i) {
@@ -293,8 +293,8 @@ struct RecordSchema {
     s.deny_unknown = true;
     return s;
   }
-  Status read(Reader& r, T& out) const { return read_as(r, out, Expecting("struct ", name)); }
-  Status read_as(Reader& r, T& out, const Expecting& expecting) const {
+  [[nodiscard]] Status read(Reader& r, T& out) const { return read_as(r, out, Expecting("struct ", name)); }
+  [[nodiscard]] Status read_as(Reader& r, T& out, const Expecting& expecting) const {
     return r.read_struct(
         expecting, [&](MapAccess& map) { return detail::read_fields_map(map, out, fields, deny_unknown); },
         [&](SeqAccess& seq) { return detail::read_fields_seq(seq, out, fields, expecting); });
@@ -329,7 +329,7 @@ constexpr auto record(std::string_view name, Fs... fields) {
 template <class T, class M>
 struct TransparentSchema {
   M T::*member;
-  Status read(Reader& r, T& out) const { return Codec<M>::read(r, out.*member); }
+  [[nodiscard]] Status read(Reader& r, T& out) const { return Codec<M>::read(r, out.*member); }
   void write(Writer& w, const T& v) const { Codec<M>::write(w, v.*member); }
 };
 

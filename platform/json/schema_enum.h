@@ -37,13 +37,13 @@ struct UnitEnumSchema {
   std::array<std::string_view, N> names;
   std::array<E, N> values;
 
-  Result<std::size_t> index_of(std::string_view text) const {
+  [[nodiscard]] Result<std::size_t> index_of(std::string_view text) const {
     for (std::size_t i = 0; i < N; ++i)
       if (names[i] == text) return i;
     return std::unexpected(unknown_variant(text, names));
   }
   // The enumerator named `text`, or the unknown-variant error (no position).
-  Result<E> from_name(std::string_view text) const {
+  [[nodiscard]] Result<E> from_name(std::string_view text) const {
     BRELO_TRY(std::size_t i, index_of(text));
     return values[i];
   }
@@ -52,7 +52,7 @@ struct UnitEnumSchema {
       if (values[i] == v) return names[i];
     return {};
   }
-  Status read(Reader& r, E& out) const {
+  [[nodiscard]] Status read(Reader& r, E& out) const {
     return r.read_enum([&](std::string_view s) { return index_of(s); },
                        [&](std::size_t i, VariantAccess& va) -> Status {
                          BRELO_TRY_VOID(va.unit());
@@ -103,7 +103,7 @@ constexpr std::string_view variant_name(E v) {
 }
 template <class E>
   requires HasSchema<E>
-Result<E> variant_from_name(std::string_view text) {
+[[nodiscard]] Result<E> variant_from_name(std::string_view text) {
   return schema_of<E>.from_name(text);
 }
 
@@ -169,18 +169,18 @@ auto variant_matcher(const std::array<std::string_view, N>& names) {
 // Accepts null only.
 struct UnitOnlyVisitor {
   Expecting exp;
-  Status null() { return {}; }
-  Status boolean(bool b) { return std::unexpected(invalid_type(Unexpected::boolean(b), exp.str())); }
-  Status number(const Number& n) { return std::unexpected(invalid_type(n.unexpected(), exp.str())); }
-  Status string(std::string_view s) { return std::unexpected(invalid_type(Unexpected::str(s), exp.str())); }
-  Status seq(SeqAccess&) { return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Seq), exp.str())); }
-  Status map(MapAccess&) { return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Map), exp.str())); }
+  [[nodiscard]] Status null() { return {}; }
+  [[nodiscard]] Status boolean(bool b) { return std::unexpected(invalid_type(Unexpected::boolean(b), exp.str())); }
+  [[nodiscard]] Status number(const Number& n) { return std::unexpected(invalid_type(n.unexpected(), exp.str())); }
+  [[nodiscard]] Status string(std::string_view s) { return std::unexpected(invalid_type(Unexpected::str(s), exp.str())); }
+  [[nodiscard]] Status seq(SeqAccess&) { return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Seq), exp.str())); }
+  [[nodiscard]] Status map(MapAccess&) { return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Map), exp.str())); }
 };
 
 // Reads the data of variant `d` through `va` (externally tagged) or straight
 // from the reader (adjacently tagged content); `enum_name` for the texts.
 template <class D>
-Status read_variant_data(Reader& r, VariantAccess* va, const D& d, std::string_view enum_name,
+[[nodiscard]] Status read_variant_data(Reader& r, VariantAccess* va, const D& d, std::string_view enum_name,
                          typename D::Alt& out) {
   using A = typename D::Alt;
   if constexpr (D::kind == VariantKind::Unit) {
@@ -280,7 +280,7 @@ struct TaggedEnumSchema {
   std::string_view name;
   std::tuple<Ds...> variants;
 
-  Status read(Reader& r, V& out) const {
+  [[nodiscard]] Status read(Reader& r, V& out) const {
     const auto names = detail::names_of(variants);
     return r.read_enum(
         detail::variant_matcher(names),
@@ -319,7 +319,7 @@ struct InternallyTaggedSchema {
   std::string_view tag;
   std::tuple<Ds...> variants;
 
-  Status read(Reader& r, V& out) const;
+  [[nodiscard]] Status read(Reader& r, V& out) const;
   void write(Writer& w, const V& v) const {
     detail::with_active(variants, v, [&](const auto& d, const auto& alt) {
       using D = std::remove_cvref_t<decltype(d)>;
@@ -360,7 +360,7 @@ struct AdjacentlyTaggedSchema {
     s.deny_unknown = true;
     return s;
   }
-  Status read(Reader& r, V& out) const;
+  [[nodiscard]] Status read(Reader& r, V& out) const;
   void write(Writer& w, const V& v) const {
     detail::with_active(variants, v, [&](const auto& d, const auto& alt) {
       using D = std::remove_cvref_t<decltype(d)>;
@@ -387,7 +387,7 @@ constexpr auto adjacently_tagged(std::string_view name, std::string_view tag, st
 template <class V>
 struct UntaggedSchema {
   std::string_view name;
-  Status read(Reader& r, V& out) const;
+  [[nodiscard]] Status read(Reader& r, V& out) const;
   void write(Writer& w, const V& v) const {
     std::visit([&](const auto& alt) { w.value(alt); }, detail::variant_base(v));
   }

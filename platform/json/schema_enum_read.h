@@ -12,12 +12,12 @@ namespace detail {
 struct UnitBodyVisitor {
   Reader& r;
   Expecting exp;
-  Status null() { return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Unit), exp.str())); }
-  Status boolean(bool b) { return std::unexpected(invalid_type(Unexpected::boolean(b), exp.str())); }
-  Status number(const Number& n) { return std::unexpected(invalid_type(n.unexpected(), exp.str())); }
-  Status string(std::string_view s) { return std::unexpected(invalid_type(Unexpected::str(s), exp.str())); }
-  Status seq(SeqAccess&) { return {}; }
-  Status map(MapAccess& map) {
+  [[nodiscard]] Status null() { return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Unit), exp.str())); }
+  [[nodiscard]] Status boolean(bool b) { return std::unexpected(invalid_type(Unexpected::boolean(b), exp.str())); }
+  [[nodiscard]] Status number(const Number& n) { return std::unexpected(invalid_type(n.unexpected(), exp.str())); }
+  [[nodiscard]] Status string(std::string_view s) { return std::unexpected(invalid_type(Unexpected::str(s), exp.str())); }
+  [[nodiscard]] Status seq(SeqAccess&) { return {}; }
+  [[nodiscard]] Status map(MapAccess& map) {
     for (;;) {
       BRELO_TRY(auto key, map.next_key());
       if (!key) return {};
@@ -30,7 +30,7 @@ struct UnitBodyVisitor {
 // array of the elements after the tag) as variant `d` of an internally
 // tagged enum. Errors have no position.
 template <class D>
-Status read_internal_body(Reader& sub, const D& d, std::string_view enum_name, typename D::Alt& out) {
+[[nodiscard]] Status read_internal_body(Reader& sub, const D& d, std::string_view enum_name, typename D::Alt& out) {
   using A = typename D::Alt;
   if constexpr (D::kind == VariantKind::Unit) {
     (void)out;
@@ -60,11 +60,11 @@ struct TagBufferVisitor {
   bool is_seq = false;
   ContentBuffer body;
 
-  Status null() { return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Unit), exp.str())); }
-  Status boolean(bool b) { return std::unexpected(invalid_type(Unexpected::boolean(b), exp.str())); }
-  Status number(const Number& n) { return std::unexpected(invalid_type(n.unexpected(), exp.str())); }
-  Status string(std::string_view s) { return std::unexpected(invalid_type(Unexpected::str(s), exp.str())); }
-  Status seq(SeqAccess& seq) {
+  [[nodiscard]] Status null() { return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Unit), exp.str())); }
+  [[nodiscard]] Status boolean(bool b) { return std::unexpected(invalid_type(Unexpected::boolean(b), exp.str())); }
+  [[nodiscard]] Status number(const Number& n) { return std::unexpected(invalid_type(n.unexpected(), exp.str())); }
+  [[nodiscard]] Status string(std::string_view s) { return std::unexpected(invalid_type(Unexpected::str(s), exp.str())); }
+  [[nodiscard]] Status seq(SeqAccess& seq) {
     is_seq = true;
     BRELO_TRY(bool more, seq.next());
     if (!more) return std::unexpected(missing_field(tag));
@@ -76,7 +76,7 @@ struct TagBufferVisitor {
       body.element(v);
     }
   }
-  Status map(MapAccess& map) {
+  [[nodiscard]] Status map(MapAccess& map) {
     bool seen = false;
     for (;;) {
       BRELO_TRY(auto key, map.next_key());

@@ -168,6 +168,6 @@ inline bool Object::empty() const { return members_.empty(); }
 inline void Object::reserve(std::size_t n) { members_.reserve(n); }
 
 // Reads any text as a Value (the whole text: trailing characters fail).
-Result<Value> parse(std::string_view text);
+[[nodiscard]] Result<Value> parse(std::string_view text);
 
 }  // namespace platform::json

@@ -150,6 +150,7 @@ AnyElement TabPanel::render(Window&, Context<TabPanel>& cx) {
                   .border_color(c.border)
                   .cursor_pointer()
                   .on_click([self, i](const MouseUpEvent&, Window&, App& a) {
+                    // A click that outlives its panel does nothing.
                     (void)self.update(a, [&](TabPanel& tp, Context<TabPanel>& tcx) { tp.set_active(i, tcx); });
                   })
                   .child(ui::text(p.tab_name()).text_ellipsis());
@@ -159,6 +160,7 @@ AnyElement TabPanel::render(Window&, Context<TabPanel>& cx) {
       std::move(tab).child(button(element_id("tab-close", i)).icon("icons/close.svg").ghost().xs().on_click(
           [self, pid](const MouseUpEvent&, Window& w, App& a) {
             w.stop_propagation();
+            // A click that outlives its panel does nothing.
             (void)self.update(a, [&](TabPanel& tp, Context<TabPanel>& tcx) { tp.remove_panel(pid, tcx); });
           }));
     }
@@ -331,6 +333,7 @@ AnyElement DockArea::render(Window&, Context<DockArea>& cx) {
     auto toggle = [&](DockPlacement p, const char* id, const char* icon_path) {
       return button(element_id(id)).icon(icon_path).ghost().xs().on_click(
           [self, p](const MouseUpEvent&, Window&, App& a) {
+            // A click that outlives its dock area does nothing.
             (void)self.update(a, [&](DockArea& da, Context<DockArea>& dcx) { da.toggle_dock(p, dcx); });
           });
     };

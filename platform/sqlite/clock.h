@@ -28,6 +28,6 @@ inline constexpr std::string_view kUnixMillisNowSql =
     "CAST(ROUND((julianday('now') - 2440587.5) * 86400000) AS INTEGER)";
 
 // SELECT of kUnixMillisNowSql on `db`: SQLite's current time in Unix milliseconds.
-Result<std::int64_t> unix_millis_now(Connection& db);
+[[nodiscard]] Result<std::int64_t> unix_millis_now(Connection& db);
 
 }  // namespace platform::sqlite

@@ -66,7 +66,7 @@ Connection::Connection(Connection&& other) noexcept
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    (void)close();
+    (void)close();  // nothing can report it here; SQLite frees the handle all the same
     db_ = std::exchange(other.db_, nullptr);
     hooks_ = std::move(other.hooks_);
     cache_ = std::move(other.cache_);
@@ -74,6 +74,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   return *this;
 }
 
+// A destructor has no one to report a failed close to; the handle is freed all the same.
 Connection::~Connection() { (void)close(); }
 
 Result<Connection> Connection::open(const std::filesystem::path& path, OpenFlags flags) {

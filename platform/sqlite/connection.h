@@ -98,16 +98,16 @@ class Connection {
   // Opens (or with Create, creates) the database file. Extended result codes
   // are switched on. A path with a NUL byte fails with InvalidArgument; SQLite's
   // own failures (e.g. "unable to open database file") come back as kind Sqlite.
-  static Result<Connection> open(const std::filesystem::path& path,
+  [[nodiscard]] static Result<Connection> open(const std::filesystem::path& path,
                                  OpenFlags flags = OpenFlags::ReadWrite | OpenFlags::Create);
   // The same with the name as SQLite takes it (":memory:", "file:...?mode=ro" with Uri).
-  static Result<Connection> open(std::string_view name, OpenFlags flags);
+  [[nodiscard]] static Result<Connection> open(std::string_view name, OpenFlags flags);
   // The same for names held in strings (so neither of the above is ambiguous).
-  static Result<Connection> open(const std::string& name,
+  [[nodiscard]] static Result<Connection> open(const std::string& name,
                                  OpenFlags flags = OpenFlags::ReadWrite | OpenFlags::Create) {
     return open(std::string_view(name), flags);
   }
-  static Result<Connection> open(const char* name, OpenFlags flags = OpenFlags::ReadWrite | OpenFlags::Create) {
+  [[nodiscard]] static Result<Connection> open(const char* name, OpenFlags flags = OpenFlags::ReadWrite | OpenFlags::Create) {
     return open(std::string_view(name), flags);
   }
 
@@ -118,22 +118,22 @@ class Connection {
   ~Connection();
 
   // Finalises the cached statements and closes (sqlite3_close_v2). Safe to call twice.
-  Status close();
+  [[nodiscard]] Status close();
   bool is_open() const { return db_ != nullptr; }
 
   // SQLite's busy handler waits up to `timeout` for a lock held by another
   // connection before a statement fails with SQLITE_BUSY. Zero switches it off.
-  Status set_busy_timeout(std::chrono::milliseconds timeout);
+  [[nodiscard]] Status set_busy_timeout(std::chrono::milliseconds timeout);
 
   // Runs every statement of `sql` in order (a batch, e.g. a migration script);
   // rows are ignored. Stops at the first failure. A text with a NUL byte is
   // refused (InvalidArgument) before anything runs.
-  Status exec(std::string_view sql);
+  [[nodiscard]] Status exec(std::string_view sql);
 
   // Prepares the first statement of `sql`, binds `args` to parameters 1..N
   // (the count must match), steps to the end and returns the rows changed.
   template <class... Args>
-  Result<std::int64_t> execute(std::string_view sql, const Args&... args) {
+  [[nodiscard]] Result<std::int64_t> execute(std::string_view sql, const Args&... args) {
     BRELO_TRY(Statement stmt, prepare(sql));
     BRELO_TRY_VOID(stmt.bind_all(args...));
     return stmt.execute();
@@ -142,12 +142,12 @@ class Connection {
   // sqlite3_prepare_v3 of the first statement in `sql`. Texts of 2,147,483,647
   // bytes or more fail with SQLITE_TOOBIG ("string or blob too big") unprepared.
   // A text holding only white space or comments fails with SQLITE_MISUSE.
-  Result<Statement> prepare(std::string_view sql, PrepareOptions options = {});
+  [[nodiscard]] Result<Statement> prepare(std::string_view sql, PrepareOptions options = {});
 
   // A statement from the connection's cache (keyed by the exact SQL text),
   // prepared persistent on a miss. The handle puts it back, reset and with its
   // bindings cleared, when dropped. See statement_cache.h.
-  Result<CachedStatement> prepare_cached(std::string_view sql);
+  [[nodiscard]] Result<CachedStatement> prepare_cached(std::string_view sql);
   // Capacity of the cache (least recently used statements are finalised beyond it).
   void set_statement_cache_capacity(std::size_t capacity);
   std::size_t statement_cache_capacity() const;
@@ -158,20 +158,20 @@ class Connection {
 
   // Whether `sql` (its first statement) would leave the database file unchanged
   // (sqlite3_stmt_readonly after preparing it).
-  Result<bool> stmt_readonly(std::string_view sql);
+  [[nodiscard]] Result<bool> stmt_readonly(std::string_view sql);
 
   // PRAGMA name=value. Integers are written as plain digits, texts as a
   // single-quoted SQL literal; a row the pragma answers is ignored. `name` is a
   // pragma name, optionally "schema.name"; anything else fails with InvalidArgument.
-  Status set_pragma(std::string_view name, std::int64_t value);
-  Status set_pragma(std::string_view name, std::string_view value);
-  Status set_pragma(std::string_view name, const char* value) {
+  [[nodiscard]] Status set_pragma(std::string_view name, std::int64_t value);
+  [[nodiscard]] Status set_pragma(std::string_view name, std::string_view value);
+  [[nodiscard]] Status set_pragma(std::string_view name, const char* value) {
     return set_pragma(name, std::string_view(value));
   }
   // PRAGMA name: the first column of the first row. InvalidColumnType when it is
   // not of that type, NoRow when the pragma answers no row.
-  Result<std::int64_t> pragma_integer(std::string_view name);
-  Result<std::string> pragma_text(std::string_view name);
+  [[nodiscard]] Result<std::int64_t> pragma_integer(std::string_view name);
+  [[nodiscard]] Result<std::string> pragma_text(std::string_view name);
 
   // Rows changed by the most recent INSERT/UPDATE/DELETE, and since opening.
   std::int64_t changes() const;

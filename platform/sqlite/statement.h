@@ -66,17 +66,17 @@ class Statement {
   bool valid() const { return stmt_ != nullptr; }
 
   // --- binding (1-based indexes) ---
-  Status bind_null(int index) { return check_bind(sqlite3_bind_null(stmt_, index)); }
-  Status bind_int64(int index, std::int64_t value) {
+  [[nodiscard]] Status bind_null(int index) { return check_bind(sqlite3_bind_null(stmt_, index)); }
+  [[nodiscard]] Status bind_int64(int index, std::int64_t value) {
     return check_bind(sqlite3_bind_int64(stmt_, index, value));
   }
-  Status bind_double(int index, double value) {
+  [[nodiscard]] Status bind_double(int index, double value) {
     return check_bind(sqlite3_bind_double(stmt_, index, value));
   }
-  Status bind_text(int index, std::string_view value, BindLifetime lifetime = BindLifetime::Copy);
-  Status bind_blob(int index, std::span<const std::uint8_t> value,
+  [[nodiscard]] Status bind_text(int index, std::string_view value, BindLifetime lifetime = BindLifetime::Copy);
+  [[nodiscard]] Status bind_blob(int index, std::span<const std::uint8_t> value,
                    BindLifetime lifetime = BindLifetime::Copy);
-  Status bind_zeroblob(int index, std::uint64_t size);
+  [[nodiscard]] Status bind_zeroblob(int index, std::uint64_t size);
 
   // bind(index, value) picks the SQLite type from the C++ type:
   //   std::nullopt / nullptr -> NULL;  bool and integers -> INTEGER (unsigned
@@ -84,12 +84,12 @@ class Statement {
   //   string_view / string / const char* -> TEXT;  span/vector/array of
   //   uint8_t (or std::byte) -> BLOB (a 16-byte id is a std::array<uint8_t, 16>);
   //   std::optional<T> -> T or NULL.
-  Status bind(int index, std::nullopt_t) { return bind_null(index); }
-  Status bind(int index, std::nullptr_t) { return bind_null(index); }
-  Status bind(int index, bool value) { return bind_int64(index, value ? 1 : 0); }
+  [[nodiscard]] Status bind(int index, std::nullopt_t) { return bind_null(index); }
+  [[nodiscard]] Status bind(int index, std::nullptr_t) { return bind_null(index); }
+  [[nodiscard]] Status bind(int index, bool value) { return bind_int64(index, value ? 1 : 0); }
   template <std::integral T>
     requires(!std::same_as<T, bool>)
-  Status bind(int index, T value) {
+  [[nodiscard]] Status bind(int index, T value) {
     if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)) {
       if (value > static_cast<T>(std::numeric_limits<std::int64_t>::max())) {
         return out_of_range(index, static_cast<std::uint64_t>(value));
@@ -98,23 +98,23 @@ class Statement {
     return bind_int64(index, static_cast<std::int64_t>(value));
   }
   template <std::floating_point T>
-  Status bind(int index, T value) { return bind_double(index, static_cast<double>(value)); }
-  Status bind(int index, std::string_view value) { return bind_text(index, value); }
-  Status bind(int index, const std::string& value) { return bind_text(index, value); }
-  Status bind(int index, const char* value) { return bind_text(index, std::string_view(value)); }
-  Status bind(int index, std::span<const std::uint8_t> value) { return bind_blob(index, value); }
-  Status bind(int index, std::span<const std::byte> value) {
+  [[nodiscard]] Status bind(int index, T value) { return bind_double(index, static_cast<double>(value)); }
+  [[nodiscard]] Status bind(int index, std::string_view value) { return bind_text(index, value); }
+  [[nodiscard]] Status bind(int index, const std::string& value) { return bind_text(index, value); }
+  [[nodiscard]] Status bind(int index, const char* value) { return bind_text(index, std::string_view(value)); }
+  [[nodiscard]] Status bind(int index, std::span<const std::uint8_t> value) { return bind_blob(index, value); }
+  [[nodiscard]] Status bind(int index, std::span<const std::byte> value) {
     return bind_blob(index, {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()});
   }
-  Status bind(int index, const std::vector<std::uint8_t>& value) {
+  [[nodiscard]] Status bind(int index, const std::vector<std::uint8_t>& value) {
     return bind_blob(index, std::span<const std::uint8_t>(value));
   }
   template <std::size_t N>
-  Status bind(int index, const std::array<std::uint8_t, N>& value) {
+  [[nodiscard]] Status bind(int index, const std::array<std::uint8_t, N>& value) {
     return bind_blob(index, std::span<const std::uint8_t>(value));
   }
   template <class T>
-  Status bind(int index, const std::optional<T>& value) {
+  [[nodiscard]] Status bind(int index, const std::optional<T>& value) {
     if (!value) return bind_null(index);
     return bind(index, *value);
   }
@@ -122,7 +122,7 @@ class Statement {
   // The same by parameter name, prefix included (":id", "@id", "$id", "?3").
   // An unknown name fails with UnknownParameter.
   template <class T>
-  Status bind(std::string_view name, const T& value) {
+  [[nodiscard]] Status bind(std::string_view name, const T& value) {
     BRELO_TRY(int index, parameter_index(name));
     return bind(index, value);
   }
@@ -130,7 +130,7 @@ class Statement {
   // Binds values to parameters 1..N in order, after checking that the
   // statement has exactly N parameters (WrongParameterCount otherwise).
   template <class... Args>
-  Status bind_all(const Args&... args) {
+  [[nodiscard]] Status bind_all(const Args&... args) {
     BRELO_TRY_VOID(expect_parameter_count(static_cast<int>(sizeof...(Args))));
     if constexpr (sizeof...(Args) == 0) {
       return {};
@@ -144,14 +144,14 @@ class Statement {
   // The name of parameter `index` with its prefix, or empty for a nameless "?".
   std::string_view parameter_name(int index) const;
   // The index of a named parameter; UnknownParameter when absent.
-  Result<int> parameter_index(std::string_view name) const;
+  [[nodiscard]] Result<int> parameter_index(std::string_view name) const;
   // Fails with WrongParameterCount ("wrong number of parameters: G given, N needed")
   // unless the statement has exactly `given` parameters.
-  Status expect_parameter_count(int given) const;
+  [[nodiscard]] Status expect_parameter_count(int given) const;
 
   // --- running ---
   // One step: Row when a row is ready to read, Done when the statement has finished.
-  Result<StepResult> step() {
+  [[nodiscard]] Result<StepResult> step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) [[likely]] return StepResult::Row;
     if (rc == SQLITE_DONE) return StepResult::Done;
@@ -159,7 +159,7 @@ class Statement {
   }
   // Steps to the end, ignoring rows, then resets (also on failure); returns the
   // rows this INSERT/UPDATE/DELETE changed (not counting triggers), 0 for other statements.
-  Result<std::int64_t> execute();
+  [[nodiscard]] Result<std::int64_t> execute();
   // Makes the statement ready to run again; bindings are kept.
   void reset() { sqlite3_reset(stmt_); }
   // Sets every parameter back to NULL.
@@ -185,17 +185,17 @@ class Statement {
   // Checked reads: the column must hold the named storage class (get_double also
   // takes an INTEGER); the optional forms also take NULL. Anything else fails with
   // InvalidColumnType ("invalid column type TEXT at index 1 (name), expected INTEGER").
-  Result<std::int64_t> get_int64(int index) const;
-  Result<double> get_double(int index) const;
-  Result<std::string_view> get_text(int index) const;
-  Result<std::span<const std::uint8_t>> get_blob(int index) const;
+  [[nodiscard]] Result<std::int64_t> get_int64(int index) const;
+  [[nodiscard]] Result<double> get_double(int index) const;
+  [[nodiscard]] Result<std::string_view> get_text(int index) const;
+  [[nodiscard]] Result<std::span<const std::uint8_t>> get_blob(int index) const;
   // A BLOB of exactly 16 bytes (ids); another length fails with InvalidColumnType.
-  Result<Blob16> get_blob16(int index) const;
-  Result<std::optional<std::int64_t>> get_optional_int64(int index) const;
-  Result<std::optional<double>> get_optional_double(int index) const;
-  Result<std::optional<std::string_view>> get_optional_text(int index) const;
-  Result<std::optional<std::span<const std::uint8_t>>> get_optional_blob(int index) const;
-  Result<std::optional<Blob16>> get_optional_blob16(int index) const;
+  [[nodiscard]] Result<Blob16> get_blob16(int index) const;
+  [[nodiscard]] Result<std::optional<std::int64_t>> get_optional_int64(int index) const;
+  [[nodiscard]] Result<std::optional<double>> get_optional_double(int index) const;
+  [[nodiscard]] Result<std::optional<std::string_view>> get_optional_text(int index) const;
+  [[nodiscard]] Result<std::optional<std::span<const std::uint8_t>>> get_optional_blob(int index) const;
+  [[nodiscard]] Result<std::optional<Blob16>> get_optional_blob16(int index) const;
 
   // --- about the statement ---
   // True when the statement makes no direct change to the database file
@@ -218,7 +218,7 @@ class Statement {
   Statement(sqlite3* db, sqlite3_stmt* stmt, std::size_t tail_offset)
       : db_(db), stmt_(stmt), tail_offset_(tail_offset) {}
   template <class T, class... Rest>
-  Status bind_from(int index, const T& first, const Rest&... rest) {
+  [[nodiscard]] Status bind_from(int index, const T& first, const Rest&... rest) {
     BRELO_TRY_VOID(bind(index, first));
     if constexpr (sizeof...(Rest) == 0) {
       return {};
@@ -226,12 +226,12 @@ class Statement {
       return bind_from(index + 1, rest...);
     }
   }
-  Status check_bind(int rc) const {
+  [[nodiscard]] Status check_bind(int rc) const {
     if (rc == SQLITE_OK) [[likely]] return {};
     return std::unexpected(failure(rc));
   }
   [[gnu::cold]] SqliteError failure(int rc) const;
-  Status out_of_range(int index, std::uint64_t value) const;
+  [[nodiscard]] Status out_of_range(int index, std::uint64_t value) const;
   SqliteError type_error(int index, ColumnType actual, std::string_view expected) const;
 
   sqlite3* db_ = nullptr;

@@ -102,6 +102,8 @@ void Transaction::rollback_quietly() {
   Connection* db = db_;
   // SQLite rolls a transaction back by itself after some failures (SQLITE_FULL,
   // SQLITE_IOERR, an interrupt, ...); then there is nothing left to undo.
+  // Whoever drops a transaction unfinished already has its own error to report;
+  // a failing rollback leaves SQLite to discard the changes when it closes.
   if (db->is_open() && !db->is_autocommit()) (void)rollback();
   db_ = nullptr;
 }

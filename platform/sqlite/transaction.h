@@ -40,12 +40,12 @@ class Transaction {
  public:
   // BEGIN DEFERRED / IMMEDIATE / EXCLUSIVE. Fails (SQLite's "cannot start a
   // transaction within a transaction") when one is already open: nest with savepoint().
-  static Result<Transaction> begin(Connection& db, TransactionKind kind = TransactionKind::Deferred);
+  [[nodiscard]] static Result<Transaction> begin(Connection& db, TransactionKind kind = TransactionKind::Deferred);
   // SAVEPOINT with a generated name (brelo_sp_<n>); works inside a transaction
   // (nesting) or outside one (then it starts a deferred transaction).
-  static Result<Transaction> savepoint(Connection& db);
+  [[nodiscard]] static Result<Transaction> savepoint(Connection& db);
   // SAVEPOINT with a given name (letters, digits, underscore; else InvalidArgument).
-  static Result<Transaction> savepoint(Connection& db, std::string_view name);
+  [[nodiscard]] static Result<Transaction> savepoint(Connection& db, std::string_view name);
 
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&& other) noexcept;
@@ -56,9 +56,9 @@ class Transaction {
   // COMMIT (or RELEASE for a savepoint). On failure the transaction is rolled
   // back if still open and the COMMIT error is returned. Calling it on a guard
   // that already ended fails with SQLITE_MISUSE.
-  Status commit();
+  [[nodiscard]] Status commit();
   // ROLLBACK (or ROLLBACK TO + RELEASE for a savepoint); reports SQLite's error.
-  Status rollback();
+  [[nodiscard]] Status rollback();
 
   bool active() const { return db_ != nullptr; }
   bool is_savepoint() const { return !savepoint_.empty(); }

@@ -63,7 +63,7 @@ class FontBlob {
   FontBlob& operator=(const FontBlob&) = delete;
 
   // Maps a file; FontFileUnreadable when it cannot be read.
-  static base::Result<std::shared_ptr<const FontBlob>, FontFailure> from_file(const std::filesystem::path& path);
+  [[nodiscard]] static base::Result<std::shared_ptr<const FontBlob>, FontFailure> from_file(const std::filesystem::path& path);
   static std::shared_ptr<const FontBlob> from_bytes(std::vector<std::uint8_t> bytes);
 
   std::span<const std::uint8_t> bytes() const;
@@ -135,7 +135,7 @@ std::vector<std::string> parse_family_list(std::string_view families);
 
 class FontCollection {
  public:
-  static base::Result<std::shared_ptr<FontCollection>, FontFailure> create(const FontCollectionOptions& options = {});
+  [[nodiscard]] static base::Result<std::shared_ptr<FontCollection>, FontFailure> create(const FontCollectionOptions& options = {});
   ~FontCollection();
   FontCollection(const FontCollection&) = delete;
   FontCollection& operator=(const FontCollection&) = delete;
@@ -156,8 +156,8 @@ class FontCollection {
   // Adds every face of a font file or collection held in `bytes`; answers
   // their ids in face order. Added faces take part in family matching
   // (before system faces of the same family) and in fallback.
-  base::Result<std::vector<FontId>, FontFailure> add_font_bytes(std::vector<std::uint8_t> bytes);
-  base::Result<std::vector<FontId>, FontFailure> add_font_blob(std::shared_ptr<const FontBlob> blob);
+  [[nodiscard]] base::Result<std::vector<FontId>, FontFailure> add_font_bytes(std::vector<std::uint8_t> bytes);
+  [[nodiscard]] base::Result<std::vector<FontId>, FontFailure> add_font_blob(std::shared_ptr<const FontBlob> blob);
 
   // All family names known to the collection (fontconfig's and added ones),
   // sorted, without duplicates.

@@ -136,7 +136,7 @@ class ScaleContext {
   static ScaleContext& for_this_thread();
 
   // `coords` are normalised variation coordinates (F2DOT14).
-  base::Result<Scaler, ScaleError> scaler(const FontRef& font, float size, bool hint,
+  [[nodiscard]] base::Result<Scaler, ScaleError> scaler(const FontRef& font, float size, bool hint,
                                           std::span<const std::int16_t> coords = {});
 
  private:

@@ -68,15 +68,15 @@ class LayoutBuilder {
   LayoutBuilder(LayoutContext& context, std::string text);
 
   // Registers a style; runs name styles by the index answered here.
-  base::Result<StyleIndex, LayoutFailure> add_style(TextStyle style);
+  [[nodiscard]] base::Result<StyleIndex, LayoutFailure> add_style(TextStyle style);
   // Runs must be pushed in order, contiguous, and cover the text.
-  base::Status<LayoutFailure> push_run(std::size_t start, std::size_t end, StyleIndex style);
-  base::Status<LayoutFailure> push_inline_box(InlineBox box);
+  [[nodiscard]] base::Status<LayoutFailure> push_run(std::size_t start, std::size_t end, StyleIndex style);
+  [[nodiscard]] base::Status<LayoutFailure> push_inline_box(InlineBox box);
 
   // Analyses (bidi, scripts, breaks, graphemes), itemises, picks fonts with
   // fallback and shapes. The result has one unbroken line per hard break;
   // call break_lines/align for wrapping and alignment.
-  base::Result<Layout, LayoutFailure> build();
+  [[nodiscard]] base::Result<Layout, LayoutFailure> build();
 
  private:
   struct RunSpec {

@@ -69,7 +69,8 @@ void Img::paint(const GlobalElementId*, Bounds bounds, Window& window, App&) {
   if (!image_) return;
   Bounds target = fit_bounds(fit_, image_->size(), bounds);
   window.with_content_mask(bounds, [&] {
-    window.paint_image(target, style_.corner_radii, image_, 0, grayscale_);
+    // An image without frames has nothing to draw: the element stays empty.
+    (void)window.paint_image(target, style_.corner_radii, image_, 0, grayscale_);
   });
 }
 

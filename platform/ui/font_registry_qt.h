@@ -48,10 +48,10 @@ class FontRegistry {
   // The entry of the font behind a QGlyphRun; none for an unusable font.
   std::optional<FontId> id_for_raw_font(const QRawFont& raw);
   // Hands a blob's faces to Qt's font database (once per blob).
-  base::Status<TextSystemFailure> register_with_qt(const std::shared_ptr<const platform::text::FontBlob>& blob);
+  [[nodiscard]] base::Status<TextSystemFailure> register_with_qt(const std::shared_ptr<const platform::text::FontBlob>& blob);
   // Fails for an id never handed out, a glyph outside the font or a size
   // that is not a positive finite number.
-  base::Status<TextSystemFailure> check_glyph(FontId id, GlyphId glyph, float font_size) const;
+  [[nodiscard]] base::Status<TextSystemFailure> check_glyph(FontId id, GlyphId glyph, float font_size) const;
   // The QRawFont of an id at a pixel size (cached).
   const QRawFont* raw_font(FontId id, float pixel_size);
 

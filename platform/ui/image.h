@@ -45,8 +45,8 @@ struct ImageError {
 };
 
 // Decodes PNG, JPEG, GIF (all frames), WebP, BMP or TIFF bytes.
-std::expected<std::shared_ptr<RenderImage>, ImageError> decode_image(std::span<const std::uint8_t> bytes);
-std::expected<std::shared_ptr<RenderImage>, ImageError> load_image(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::shared_ptr<RenderImage>, ImageError> decode_image(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::expected<std::shared_ptr<RenderImage>, ImageError> load_image(const std::filesystem::path& path);
 
 // SVG text identified by a key (an asset path); masks are cached by key and
 // size, so two sources with one key must hold the same picture.

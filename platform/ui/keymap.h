@@ -39,7 +39,7 @@ struct Keystroke {
 
   // "ctrl", "alt", "shift", "super"/"platform", and "secondary" — the
   // platform's shortcut modifier, Ctrl here — joined to the key by "-".
-  static std::expected<Keystroke, KeymapError> parse(std::string_view text);
+  [[nodiscard]] static std::expected<Keystroke, KeymapError> parse(std::string_view text);
   // Same modifiers and key (the typed text does not matter).
   bool matches(const Keystroke& other) const { return modifiers == other.modifiers && key == other.key; }
   std::string to_string() const;
@@ -73,7 +73,7 @@ class ActionRegistry {
   using Builder = std::function<std::unique_ptr<Action>()>;
   static ActionRegistry& instance();
   bool add(std::string_view name, Builder build);
-  std::expected<std::unique_ptr<Action>, KeymapError> build(std::string_view name) const;
+  [[nodiscard]] std::expected<std::unique_ptr<Action>, KeymapError> build(std::string_view name) const;
   std::vector<std::string> names() const;
 
  private:
@@ -118,7 +118,7 @@ struct KeyBinding {
   static KeyBinding make(std::string_view keystroke, std::optional<std::string_view> context = std::nullopt) {
     return KeyBinding(keystroke, std::make_unique<A>(), context);
   }
-  static std::expected<KeyBinding, KeymapError> parse(std::string_view keystroke, std::unique_ptr<Action> action,
+  [[nodiscard]] static std::expected<KeyBinding, KeymapError> parse(std::string_view keystroke, std::unique_ptr<Action> action,
                                                       std::optional<std::string_view> context);
 
  private:

@@ -134,8 +134,8 @@ class TextSystem {
   // Adds every face of each buffer (font files or collections). The bytes are
   // kept for the life of the process and shared by both paths. Faces added
   // before a failing buffer stay added.
-  base::Status<TextSystemFailure> add_fonts(std::vector<std::vector<std::uint8_t>> fonts);
-  base::Status<TextSystemFailure> add_font_blobs(std::span<const std::shared_ptr<const platform::text::FontBlob>> blobs);
+  [[nodiscard]] base::Status<TextSystemFailure> add_fonts(std::vector<std::vector<std::uint8_t>> fonts);
+  [[nodiscard]] base::Status<TextSystemFailure> add_font_blobs(std::span<const std::shared_ptr<const platform::text::FontBlob>> blobs);
 
   // The face of `font`'s family closest to its weight and style; FontNotFound
   // when no face of that family exists.

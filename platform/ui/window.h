@@ -106,6 +106,7 @@ class Window {
   Subscription observe_activation(const Entity<V>& entity, std::function<void(V&, Window&, Context<V>&)> fn) {
     WeakEntity<V> weak = entity.downgrade();
     return observe_activation([weak, fn = std::move(fn)](Window& w, App& app) {
+      // Once the entity is released there is nothing left to tell.
       (void)weak.update(app, [&](V& v, Context<V>& cx) { fn(v, w, cx); });
     });
   }
@@ -217,13 +218,13 @@ class Window {
   void paint_stroke(std::shared_ptr<const Path> path, StrokeStyle stroke, Hsla color);
   // Fails with kImageFrameMissingMessage when the image is null or has no
   // such frame (nothing is painted).
-  std::expected<void, UiError> paint_image(Bounds bounds, Corners radii, std::shared_ptr<const RenderImage> image,
+  [[nodiscard]] std::expected<void, UiError> paint_image(Bounds bounds, Corners radii, std::shared_ptr<const RenderImage> image,
                                            std::size_t frame = 0, bool grayscale = false);
   void paint_svg(Bounds bounds, std::shared_ptr<const SvgSource> svg, Hsla color);
   void paint_text(Point origin, std::shared_ptr<const TextLayout> layout, Hsla color);
   // One glyph of a font of the text system with its origin on the baseline
   // (logical pixels); fails for an unknown font, glyph or size (text_paint.cpp).
-  base::Status<TextSystemFailure> paint_glyph(Point origin, FontId font, GlyphId glyph, float font_size, Hsla color);
+  [[nodiscard]] base::Status<TextSystemFailure> paint_glyph(Point origin, FontId font, GlyphId glyph, float font_size, Hsla color);
   // Decorations from `origin` (the top of the line) over `width`.
   void paint_underline(Point origin, float width, const UnderlineStyle& style);
   void paint_strikethrough(Point origin, float width, const StrikethroughStyle& style);

@@ -29,11 +29,11 @@ constexpr auto json_schema(platform::json::Tag<CollectionViewLayout>) {
 }
 
 // The strict read of one whole payload text: never Unknown.
-platform::json::Result<BlockPayload> block_payload_tagged_read(std::string_view text);
+[[nodiscard]] platform::json::Result<BlockPayload> block_payload_tagged_read(std::string_view text);
 // The lenient read of one payload value at the reader's position.
-platform::json::Status block_payload_deserialize_lenient(platform::json::Reader& r, BlockPayload& out);
+[[nodiscard]] platform::json::Status block_payload_deserialize_lenient(platform::json::Reader& r, BlockPayload& out);
 // parse_block_payload_json: a whole stored payload text (whitespace may follow).
-platform::json::Result<BlockPayload> parse_block_payload_json(std::string_view text);
+[[nodiscard]] platform::json::Result<BlockPayload> parse_block_payload_json(std::string_view text);
 
 // block_payload_serialize: an Unknown payload as its kept text, every other
 // variant in the tagged form.
@@ -41,7 +41,7 @@ void block_payload_serialize(platform::json::Writer& w, const BlockPayload& payl
 std::string block_payload_to_json(const BlockPayload& payload);
 // write_block_payload_json: the tagged encoder alone; refuses Unknown with
 // "the enum variant BlockPayload::Unknown cannot be serialized".
-platform::json::Status write_block_payload_json(const BlockPayload& payload, std::string& out);
+[[nodiscard]] platform::json::Status write_block_payload_json(const BlockPayload& payload, std::string& out);
 
 }  // namespace tovrel::core
 
@@ -58,7 +58,7 @@ TOVREL_DECLARE_CODEC(tovrel::core::CollectionPayload);
 
 template <>
 struct platform::json::Codec<tovrel::core::BlockPayload> {
-  static Status read(Reader& r, tovrel::core::BlockPayload& out) {
+  [[nodiscard]] static Status read(Reader& r, tovrel::core::BlockPayload& out) {
     return tovrel::core::block_payload_deserialize_lenient(r, out);
   }
   static void write(Writer& w, const tovrel::core::BlockPayload& p) { tovrel::core::block_payload_serialize(w, p); }

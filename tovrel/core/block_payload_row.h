@@ -30,13 +30,13 @@ struct BlockPayloadRowValues {
 // The texts a store writes; refuses an Opaque payload whose envelope is not
 // of the block_payload domain with "block <id>: opaque block payload envelope
 // must use BlockPayload domain" (the content store wraps it as corrupt data).
-std::expected<BlockPayloadRowValues, std::string> block_payload_row_values(const BlockPayloadRecord& record);
+[[nodiscard]] std::expected<BlockPayloadRowValues, std::string> block_payload_row_values(const BlockPayloadRecord& record);
 
 // Decodes the two texts of a loaded row. Errors (the content store wraps them
 // as corrupt data): "invalid persisted block payload JSON: <reader error>",
 // "invalid persisted block kind JSON: <reader error>", and the opaque-domain
 // error of storing. Well-formed texts that match no form load as Unknown.
-std::expected<BlockPayloadRecord, std::string> decode_block_payload_row(std::uint64_t block_id,
+[[nodiscard]] std::expected<BlockPayloadRecord, std::string> decode_block_payload_row(std::uint64_t block_id,
                                                                         std::uint64_t content_version,
                                                                         std::string_view kind_json,
                                                                         std::string_view payload_json);

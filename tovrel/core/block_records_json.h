@@ -29,7 +29,7 @@ using BlockAttrsPair = std::pair<std::uint64_t, BlockAttrs>;
 
 // Stored attributes text (the `attrs_json` column).
 std::string stored_block_attrs_to_json(const StoredBlockAttrs& attrs);
-platform::json::Result<StoredBlockAttrs> stored_block_attrs_from_json(std::string_view text);
+[[nodiscard]] platform::json::Result<StoredBlockAttrs> stored_block_attrs_from_json(std::string_view text);
 
 }  // namespace tovrel::core
 

@@ -78,7 +78,7 @@ class BlockSchemaRegistry {
 
   // register_descriptor: inserts under the descriptor's tag; a tag already held
   // fails with DuplicateTag naming the descriptor already there.
-  std::expected<void, SchemaRegistryError> register_descriptor(BlockDescriptor d);
+  [[nodiscard]] std::expected<void, SchemaRegistryError> register_descriptor(BlockDescriptor d);
   const BlockDescriptor& lookup(std::int16_t tag) const;
   const BlockDescriptor& fallback() const { return fallback_; }
   std::size_t size() const { return map_.size(); }

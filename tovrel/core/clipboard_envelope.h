@@ -46,7 +46,7 @@ BuiltClipboardEnvelope build_clipboard_envelope(const ClipboardSelection& select
 // HTML payloads of an accepted selection come back marked unsanitised: the
 // flag of content from outside is not trusted, so the HTML is sanitised (or
 // blocked) again where it is shown.
-std::expected<ClipboardSelection, ClipboardEnvelopeError> read_clipboard_envelope(std::string_view metadata_json,
+[[nodiscard]] std::expected<ClipboardSelection, ClipboardEnvelopeError> read_clipboard_envelope(std::string_view metadata_json,
                                                                                   std::string_view clipboard_text);
 
 }  // namespace tovrel::core

@@ -12,7 +12,7 @@
 #define TOVREL_DECLARE_CODEC(T)               \
   template <>                                 \
   struct platform::json::Codec<T> {           \
-    static Status read(Reader& r, T& out);    \
+    [[nodiscard]] static Status read(Reader& r, T& out);    \
     static void write(Writer& w, const T& v); \
   }
 

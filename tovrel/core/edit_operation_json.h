@@ -26,7 +26,7 @@ constexpr auto json_schema(platform::json::Tag<TextAffinity>) {
 void edit_operation_serialize(platform::json::Writer& w, const EditOperation& op);
 std::string edit_operation_to_json(const EditOperation& op);
 // One whole operation text (only whitespace may follow).
-platform::json::Result<EditOperation> parse_edit_operation(std::string_view text);
+[[nodiscard]] platform::json::Result<EditOperation> parse_edit_operation(std::string_view text);
 
 }  // namespace tovrel::core
 

@@ -32,7 +32,7 @@ std::string edit_transaction_to_json(const EditTransaction& tx);
 void edit_transaction_serialize(platform::json::Writer& w, const EditTransaction& tx);
 VersionedEnvelope edit_transaction_to_envelope(const EditTransaction& tx);
 // EditTransaction::deserialize: one whole transaction text.
-platform::json::Result<EditTransaction> edit_transaction_from_json(std::string_view text);
+[[nodiscard]] platform::json::Result<EditTransaction> edit_transaction_from_json(std::string_view text);
 
 // Why a stored transaction is not read.
 struct TransactionDecodeError {
@@ -50,7 +50,7 @@ std::string debug_string(const TransactionDecodeError& e);
 
 // The decoder of stored transactions: operation envelopes of major version 1
 // (any minor) are read; 0 needs migration; later majors are not read.
-std::expected<EditTransaction, TransactionDecodeError> decode_stored_transaction(const VersionedEnvelope& env);
+[[nodiscard]] std::expected<EditTransaction, TransactionDecodeError> decode_stored_transaction(const VersionedEnvelope& env);
 
 }  // namespace tovrel::core
 

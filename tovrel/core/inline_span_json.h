@@ -11,13 +11,13 @@
 
 template <>
 struct platform::json::Codec<tovrel::core::InlineMark> {
-  static Status read(Reader& r, tovrel::core::InlineMark& out);
+  [[nodiscard]] static Status read(Reader& r, tovrel::core::InlineMark& out);
   static void write(Writer& w, const tovrel::core::InlineMark& m);
 };
 
 template <>
 struct platform::json::Codec<tovrel::core::InlineSpan> {
-  static Status read(Reader& r, tovrel::core::InlineSpan& out);
+  [[nodiscard]] static Status read(Reader& r, tovrel::core::InlineSpan& out);
   static void write(Writer& w, const tovrel::core::InlineSpan& s);
 };
 
@@ -27,12 +27,12 @@ namespace tovrel::core {
 // Reading fails with "data did not match any variant of untagged enum
 // RichTextContentRepr" whatever the cause.
 struct RichTextContentCodec {
-  static platform::json::Status read(platform::json::Reader& r, std::vector<InlineSpan>& out);
+  [[nodiscard]] static platform::json::Status read(platform::json::Reader& r, std::vector<InlineSpan>& out);
   static void write(platform::json::Writer& w, const std::vector<InlineSpan>& spans);
 };
 
 // inline_mark_tag_from_str: the index of a mark name, or the unknown-variant
 // error listing the nine names.
-platform::json::Result<std::size_t> inline_mark_tag_from_str(std::string_view name);
+[[nodiscard]] platform::json::Result<std::size_t> inline_mark_tag_from_str(std::string_view name);
 
 }  // namespace tovrel::core

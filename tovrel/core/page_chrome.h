@@ -64,8 +64,8 @@ inline std::uint16_t cover_position_from_command(std::uint64_t position_y_milli)
 // PageIcon::to_stored_json / from_stored_json and the same for PageCover.
 std::string page_icon_to_stored_json(const PageIcon& icon);
 std::string page_cover_to_stored_json(const PageCover& cover);
-platform::json::Result<PageIcon> page_icon_from_stored_json(std::string_view text);
-platform::json::Result<PageCover> page_cover_from_stored_json(std::string_view text);
+[[nodiscard]] platform::json::Result<PageIcon> page_icon_from_stored_json(std::string_view text);
+[[nodiscard]] platform::json::Result<PageCover> page_cover_from_stored_json(std::string_view text);
 
 // The two stored texts of a document (no text: no icon / no cover).
 struct StoredPageChromeTexts {
@@ -125,7 +125,7 @@ struct IconRef : std::variant<SystemIconRef, EmojiIconRef, AssetIconRef, AssetSo
 };
 // icon_ref_tag_from_str: "system", "emoji", "asset", "asset_source", or the
 // unknown-variant error listing the four tags.
-platform::json::Result<IconRef::Kind> icon_ref_tag_from_str(std::string_view tag);
+[[nodiscard]] platform::json::Result<IconRef::Kind> icon_ref_tag_from_str(std::string_view tag);
 
 }  // namespace tovrel::core
 

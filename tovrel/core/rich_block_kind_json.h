@@ -17,11 +17,11 @@ constexpr auto json_schema(platform::json::Tag<CalloutVariant>) {
 }
 
 // The strict read of one whole kind text (no Unknown fallback).
-platform::json::Result<RichBlockKind> read_block_kind_strict(std::string_view text);
+[[nodiscard]] platform::json::Result<RichBlockKind> read_block_kind_strict(std::string_view text);
 
 // parse_block_kind_json: the lenient read of one kind value at the reader's
 // position; fails only on malformed JSON.
-platform::json::Status parse_block_kind_json(platform::json::Reader& r, RichBlockKind& out);
+[[nodiscard]] platform::json::Status parse_block_kind_json(platform::json::Reader& r, RichBlockKind& out);
 
 // rich_block_kind_serialize: the writer form; an Unknown kind as its kept text.
 void rich_block_kind_serialize(platform::json::Writer& w, const RichBlockKind& kind);
@@ -31,6 +31,6 @@ std::string rich_block_kind_to_json(const RichBlockKind& kind);
 
 template <>
 struct platform::json::Codec<tovrel::core::RichBlockKind> {
-  static Status read(Reader& r, tovrel::core::RichBlockKind& out) { return tovrel::core::parse_block_kind_json(r, out); }
+  [[nodiscard]] static Status read(Reader& r, tovrel::core::RichBlockKind& out) { return tovrel::core::parse_block_kind_json(r, out); }
   static void write(Writer& w, const tovrel::core::RichBlockKind& k) { tovrel::core::rich_block_kind_serialize(w, k); }
 };

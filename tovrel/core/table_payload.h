@@ -107,7 +107,7 @@ struct TablePayload {
   // Rectangular grid, sound merge states; a table without rows is untouched.
   void normalize_grid();
   // "invalid empty table range" or "table range out of bounds rows=R cols=C range=…".
-  std::expected<void, std::string> check_range(const TableRange& range) const;
+  [[nodiscard]] std::expected<void, std::string> check_range(const TableRange& range) const;
   // The cell's text; a covered cell answers with its origin's text; none outside.
   static std::optional<std::string> cell_plain_text(const std::vector<TableRowPayload>& rows, std::uint64_t row,
                                                     std::uint64_t col);

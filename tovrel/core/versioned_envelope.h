@@ -65,7 +65,7 @@ struct VersionedEnvelope {
     return {domain, version, std::move(body_json)};
   }
   // open: the version and the body, or DomainMismatch without looking at the body.
-  std::expected<std::pair<SchemaVersion, std::string_view>, EnvelopeError> open(EnvelopeDomain expected) const;
+  [[nodiscard]] std::expected<std::pair<SchemaVersion, std::string_view>, EnvelopeError> open(EnvelopeDomain expected) const;
 
   friend bool operator==(const VersionedEnvelope&, const VersionedEnvelope&) = default;
 };

@@ -21,17 +21,17 @@ constexpr auto json_schema(platform::json::Tag<SchemaVersion>) {
 }
 
 // versioned_envelope_deserialize / versioned_envelope_serialize.
-platform::json::Status versioned_envelope_deserialize(platform::json::Reader& r, VersionedEnvelope& out);
+[[nodiscard]] platform::json::Status versioned_envelope_deserialize(platform::json::Reader& r, VersionedEnvelope& out);
 void versioned_envelope_serialize(platform::json::Writer& w, const VersionedEnvelope& env);
 // A whole envelope text (only whitespace may follow the value).
-platform::json::Result<VersionedEnvelope> parse_versioned_envelope(std::string_view text);
+[[nodiscard]] platform::json::Result<VersionedEnvelope> parse_versioned_envelope(std::string_view text);
 std::string versioned_envelope_to_json(const VersionedEnvelope& env);
 
 }  // namespace tovrel::core
 
 template <>
 struct platform::json::Codec<tovrel::core::VersionedEnvelope> {
-  static Status read(Reader& r, tovrel::core::VersionedEnvelope& out) {
+  [[nodiscard]] static Status read(Reader& r, tovrel::core::VersionedEnvelope& out) {
     return tovrel::core::versioned_envelope_deserialize(r, out);
   }
   static void write(Writer& w, const tovrel::core::VersionedEnvelope& e) {

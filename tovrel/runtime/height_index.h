@@ -98,18 +98,18 @@ class HeightIndex {
 
   // From the document: one height per visible id, looked up through the
   // position map in the layout records. Lookup errors come before height errors.
-  static std::expected<HeightIndex, HeightIndexError> from_document(
+  [[nodiscard]] static std::expected<HeightIndex, HeightIndexError> from_document(
       const std::unordered_map<BlockId, std::size_t>& positions, const std::vector<core::BlockLayoutMeta>& metas,
       const std::vector<BlockId>& visible_ids);
   // The same from positions already resolved (the visible index keeps them).
-  static std::expected<HeightIndex, HeightIndexError> from_positions(const std::vector<core::BlockLayoutMeta>& metas,
+  [[nodiscard]] static std::expected<HeightIndex, HeightIndexError> from_positions(const std::vector<core::BlockLayoutMeta>& metas,
                                                                      const std::vector<std::size_t>& positions);
-  static std::expected<HeightIndex, HeightIndexError> from_heights(std::vector<double> heights,
+  [[nodiscard]] static std::expected<HeightIndex, HeightIndexError> from_heights(std::vector<double> heights,
                                                                    std::vector<std::uint8_t> states);
   // Rebuilds this index in place from resolved positions, reusing its buffers
   // (a structural rebuild runs after every fold and insertion). On error the
   // index is left empty.
-  std::expected<void, HeightIndexError> assign_from_positions(const std::vector<core::BlockLayoutMeta>& metas,
+  [[nodiscard]] std::expected<void, HeightIndexError> assign_from_positions(const std::vector<core::BlockLayoutMeta>& metas,
                                                               const std::vector<std::size_t>& positions);
   // The same result for an index built before `regions` (of visible
   // positions) changed which blocks are visible: the unchanged entries move,
@@ -118,7 +118,7 @@ class HeightIndex {
   // are taken to be what the index was built from. Answers where the index
   // now differs from the one the pages were last built over: the regions,
   // widened by the entries `set` since.
-  std::expected<std::vector<SpliceRegion>, HeightIndexError> splice_from_positions(
+  [[nodiscard]] std::expected<std::vector<SpliceRegion>, HeightIndexError> splice_from_positions(
       const std::vector<core::BlockLayoutMeta>& metas, const std::vector<std::size_t>& positions,
       std::span<const SpliceRegion> regions);
 
@@ -126,7 +126,7 @@ class HeightIndex {
   bool empty() const { return heights_.empty(); }
   double total() const { return total_; }
   std::optional<double> prefix_height(std::uint64_t n) const;
-  std::expected<HeightChange, HeightIndexError> set(std::uint64_t index, double height);
+  [[nodiscard]] std::expected<HeightChange, HeightIndexError> set(std::uint64_t index, double height);
   std::optional<HeightLocation> locate(double y) const;
 
   const std::vector<double>& heights() const { return heights_; }
@@ -157,7 +157,7 @@ class HeightIndex {
   void build_nodes_from(std::size_t first);
   // Reads the heights and states of entries first..last-1 from the records
   // at their positions; stops at the first refused one.
-  std::expected<void, HeightIndexError> gather(const std::vector<core::BlockLayoutMeta>& metas,
+  [[nodiscard]] std::expected<void, HeightIndexError> gather(const std::vector<core::BlockLayoutMeta>& metas,
                                                const std::vector<std::size_t>& positions, std::size_t first,
                                                std::size_t last);
   void resum_node(std::size_t level, std::size_t node, std::size_t from);

@@ -39,7 +39,7 @@ std::string live_text_error_text(const LiveTextError& e);
 // Inserts one ASCII byte at `offset`: ranges starting at or after it move right,
 // ranges running across it grow, ranges ending at or before it stay. Answers
 // the inserted range; a refusal changes nothing.
-std::expected<std::pair<std::uint64_t, std::uint64_t>, LiveTextError> live_text_insert_byte(TextModel& model,
+[[nodiscard]] std::expected<std::pair<std::uint64_t, std::uint64_t>, LiveTextError> live_text_insert_byte(TextModel& model,
                                                                                              std::uint64_t offset,
                                                                                              char byte);
 

@@ -35,7 +35,7 @@ struct KindChange {
   std::vector<core::EditOperation> forward;
   std::vector<core::EditOperation> inverse;
 };
-std::expected<KindChange, std::string> plan_block_kind_change(const DocumentRuntime& rt, BlockId id,
+[[nodiscard]] std::expected<KindChange, std::string> plan_block_kind_change(const DocumentRuntime& rt, BlockId id,
                                                               const core::RichBlockKind& target);
 
 }  // namespace tovrel::runtime

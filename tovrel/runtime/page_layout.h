@@ -89,22 +89,22 @@ struct PageLocalIndex {
 
 class PageLayout {
  public:
-  static std::expected<PageLayout, PageLayoutError> build_pages(const HeightIndex& heights, const PagePolicy& policy);
+  [[nodiscard]] static std::expected<PageLayout, PageLayoutError> build_pages(const HeightIndex& heights, const PagePolicy& policy);
   // The same result as build_pages for pages built before `changes` (regions
   // of visible positions) changed the heights: a page that starts in an
   // unchanged stretch where an old page started, and whose closing block
   // (the first after it) is unchanged too, is taken over moved; the others
   // are built again. Pages refreshed since the build count as changed. The
   // identity is cleared.
-  std::expected<void, PageLayoutError> rebuild_from(const HeightIndex& heights, const PagePolicy& policy,
+  [[nodiscard]] std::expected<void, PageLayoutError> rebuild_from(const HeightIndex& heights, const PagePolicy& policy,
                                                     std::span<const SpliceRegion> changes);
-  static std::expected<PageLayout, PageLayoutError> from_cached_pages(std::vector<PageRecord> pages,
+  [[nodiscard]] static std::expected<PageLayout, PageLayoutError> from_cached_pages(std::vector<PageRecord> pages,
                                                                       const PagePolicy& policy,
                                                                       std::uint64_t visible_block_count);
-  std::expected<PageLocalIndex, PageLayoutError> page_local_index(std::uint64_t page,
+  [[nodiscard]] std::expected<PageLocalIndex, PageLayoutError> page_local_index(std::uint64_t page,
                                                                   const HeightIndex& heights) const;
   // Re-synchronises one page from the height index; answers the new local index.
-  std::expected<PageLocalIndex, PageLayoutError> refresh_page(std::uint64_t page, const HeightIndex& heights);
+  [[nodiscard]] std::expected<PageLocalIndex, PageLayoutError> refresh_page(std::uint64_t page, const HeightIndex& heights);
 
   const std::vector<PageRecord>& pages() const { return pages_; }
   const PagePolicy& policy() const { return policy_; }

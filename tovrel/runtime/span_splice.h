@@ -36,7 +36,7 @@ core::BlockPayload apply_text_edit_to_spans(const core::BlockPayload& payload, s
 
 // The boundary before `offset` in an ascending boundary list; an error when
 // `offset` is not a listed boundary.
-std::expected<std::optional<std::uint64_t>, std::uint64_t> previous_grapheme_boundary(
+[[nodiscard]] std::expected<std::optional<std::uint64_t>, std::uint64_t> previous_grapheme_boundary(
     const std::vector<std::uint64_t>& boundaries, std::uint64_t offset);
 // Widens [start, end) to whole clusters of a text of `len` bytes.
 std::pair<std::uint64_t, std::uint64_t> snap_range_to_grapheme_boundaries(const std::vector<std::uint64_t>& boundaries,

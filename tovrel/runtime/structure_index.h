@@ -69,7 +69,7 @@ struct StructureIndex {
 
 // The records are only read (their fields are plain values), so a caller may
 // still inspect them after a refusal.
-std::expected<StructureIndex, StructureIndexError> build_structure_index(
+[[nodiscard]] std::expected<StructureIndex, StructureIndexError> build_structure_index(
     std::uint64_t document_id, const std::vector<core::BlockIndexRecord>& records, std::uint64_t structure_version);
 
 // The index of `records` when `previous` is the index they were edited from:
@@ -78,7 +78,7 @@ std::expected<StructureIndex, StructureIndexError> build_structure_index(
 // build_structure_index refuses (when records hold several faults, the one
 // named may differ); `previous` then keeps its map, otherwise it is left
 // without one (see restore_positions).
-std::expected<StructureIndex, StructureIndexError> rebuild_structure_index(
+[[nodiscard]] std::expected<StructureIndex, StructureIndexError> rebuild_structure_index(
     StructureIndex& previous, std::uint64_t document_id, const std::vector<core::BlockIndexRecord>& records,
     std::uint64_t structure_version);
 // Refills the id → position map from the ids.

@@ -24,9 +24,9 @@ class DocumentRuntime;
 
 enum class TableAxis : std::uint8_t { Row, Column };
 
-std::expected<bool, std::string> move_table_column(core::TablePayload& table, std::uint64_t from, std::uint64_t to);
-std::expected<bool, std::string> move_table_row(core::TablePayload& table, std::uint64_t from, std::uint64_t to);
-std::expected<void, std::string> check_move_keeps_merges(const std::vector<core::TableRowPayload>& rows, TableAxis axis,
+[[nodiscard]] std::expected<bool, std::string> move_table_column(core::TablePayload& table, std::uint64_t from, std::uint64_t to);
+[[nodiscard]] std::expected<bool, std::string> move_table_row(core::TablePayload& table, std::uint64_t from, std::uint64_t to);
+[[nodiscard]] std::expected<void, std::string> check_move_keeps_merges(const std::vector<core::TableRowPayload>& rows, TableAxis axis,
                                                          std::uint64_t from, std::uint64_t to);
 // The neighbour of (row, column) in reading order for Tab (+1) / Shift-Tab (-1).
 std::optional<std::pair<std::uint64_t, std::uint64_t>> table_cell_order_for_tab(const DocumentRuntime& rt,

@@ -28,7 +28,7 @@ struct WrongEnvelopeDomain {
   friend bool operator==(const WrongEnvelopeDomain&, const WrongEnvelopeDomain&) = default;
 };
 
-std::expected<TransactionEnvelopeOutcome, WrongEnvelopeDomain> decode_transaction_envelope(
+[[nodiscard]] std::expected<TransactionEnvelopeOutcome, WrongEnvelopeDomain> decode_transaction_envelope(
     const core::VersionedEnvelope& envelope);
 
 core::BlockAttrs strip_volatile_custom_attrs(core::BlockAttrs attrs);
