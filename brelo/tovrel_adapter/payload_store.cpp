@@ -14,7 +14,7 @@ using platform::sqlite::StepResult;
 StorageStatus store_block_payload(Connection& conn, const StorageKey& document, std::int64_t now,
                                   const BlockPayloadRecord& record) {
   auto values = tovrel::core::block_payload_row_values(record);
-  if (!values) return std::unexpected(StorageError::corrupt(std::move(values.error())));
+  if (!values) return std::unexpected(StorageError::corrupt(tovrel::core::display(values.error())));
   const auto& row = *values;
   const auto block = block_key(record.block_id);
   {
@@ -89,7 +89,7 @@ StorageResult<PayloadLoad> read_block_payloads(Connection& conn, std::uint64_t d
       BRELO_TRY(auto cv, db(stmt->get_int64(3)));
       auto rec = tovrel::core::decode_block_payload_row(block_id, static_cast<std::uint64_t>(cv), kind_text,
                                                         payload_text);
-      if (!rec) return std::unexpected(StorageError::corrupt(std::move(rec.error())));
+      if (!rec) return std::unexpected(StorageError::corrupt(tovrel::core::display(rec.error())));
       found.insert_or_assign(block_id, std::move(*rec));
     }
   }

@@ -115,20 +115,18 @@ StorageResult<EditTransaction> ContentStore::load_undo_blob(std::uint64_t docume
   BRELO_TRY(VersionedEnvelope env, parse_envelope_text(payload));
   auto decoded = tovrel::core::decode_stored_transaction(env);
   if (!decoded) {
-    using K = tovrel::core::TransactionDecodeError::Kind;
+    namespace tde = tovrel::core::transaction_decode_error;
     const auto& e = decoded.error();
-    switch (e.kind) {
-      case K::DomainMismatch:
-        return std::unexpected(StorageError::corrupt("transaction envelope error: " + tovrel::core::to_string(e.envelope)));
-      case K::UnknownOperation:
-        return std::unexpected(StorageError::corrupt(fmt::format(
-            "transaction from schema {}: contains unknown operation, rejecting whole transaction: {}",
-            tovrel::core::to_string(e.version), e.message)));
-      case K::NeedsMigration:
-      case K::NewerMajor:
-        return std::unexpected(StorageError::corrupt("undo transaction is not compatible: " +
-                                                     tovrel::core::debug_string(e)));
+    if (const auto* mismatch = std::get_if<tde::DomainMismatch>(&e)) {
+      return std::unexpected(
+          StorageError::corrupt("transaction envelope error: " + tovrel::core::display(mismatch->envelope)));
     }
+    if (const auto* unknown = std::get_if<tde::UnknownOperation>(&e)) {
+      return std::unexpected(StorageError::corrupt(
+          fmt::format("transaction from schema {}: contains unknown operation, rejecting whole transaction: {}",
+                      tovrel::core::to_string(unknown->version), unknown->message)));
+    }
+    return std::unexpected(StorageError::corrupt("undo transaction is not compatible: " + tovrel::core::debug_string(e)));
   }
   BRELO_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
   BRELO_TRY(std::int64_t now, storage_now_millis());

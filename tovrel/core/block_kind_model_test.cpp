@@ -62,7 +62,17 @@ TEST(BlockSchemaRegistry, DuplicateTagNamesExistingDescriptor) {
   auto r = BlockSchemaRegistry::builtin();
   auto res = r.register_descriptor(BlockDescriptor(RichBlockKind::paragraph(), "again", {1, 0}, {}));
   ASSERT_FALSE(res);
-  EXPECT_EQ(debug_string(res.error()), "DuplicateTag { tag: 1, existing: \"paragraph\" }");
+  EXPECT_EQ(display(res.error()), "DuplicateTag { tag: 1, existing: \"paragraph\" }");
+}
+
+TEST(BlockSchemaRegistry, ErrorTexts) {
+  namespace sre = schema_registry_error;
+  const std::pair<SchemaRegistryError, std::string_view> cases[] = {
+      {sre::DuplicateTag{3, "quote"}, "DuplicateTag { tag: 3, existing: \"quote\" }"},
+      {sre::NoMigrator{-2, {0, 4}}, "NoMigrator { tag: -2, from: SchemaVersion { major: 0, minor: 4 } }"},
+      {sre::Migration{7, "field gone"}, "Migration { tag: 7, message: \"field gone\" }"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(display(error), text);
 }
 
 }  // namespace

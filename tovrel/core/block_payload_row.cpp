@@ -11,11 +11,21 @@ bool opaque_domain_refused(const BlockPayload& payload) {
   const auto* opaque = payload.get_if<OpaqueBody>();
   return opaque != nullptr && opaque->envelope.domain != EnvelopeDomain::BlockPayload;
 }
-std::string opaque_error(std::uint64_t block_id) { return fmt::format("block {}: {}", block_id, kOpaqueDomainMessage); }
+namespace bpre = block_payload_row_error;
 }  // namespace
 
-std::expected<BlockPayloadRowValues, std::string> block_payload_row_values(const BlockPayloadRecord& record) {
-  if (opaque_domain_refused(record.payload)) return std::unexpected(opaque_error(record.block_id));
+std::string display(const BlockPayloadRowError& e) {
+  if (const auto* opaque = std::get_if<bpre::OpaqueDomain>(&e)) {
+    return fmt::format("block {}: {}", opaque->block_id, kOpaqueDomainMessage);
+  }
+  if (const auto* payload = std::get_if<bpre::InvalidPayloadJson>(&e)) {
+    return "invalid persisted block payload JSON: " + payload->reader_error;
+  }
+  return "invalid persisted block kind JSON: " + std::get<bpre::InvalidKindJson>(e).reader_error;
+}
+
+std::expected<BlockPayloadRowValues, BlockPayloadRowError> block_payload_row_values(const BlockPayloadRecord& record) {
+  if (opaque_domain_refused(record.payload)) return std::unexpected(bpre::OpaqueDomain{record.block_id});
   BlockPayloadRowValues row;
   row.kind_tag = rich_block_kind_u16_tag(record.kind);
   row.kind_json.reserve(128);
@@ -33,15 +43,15 @@ std::expected<BlockPayloadRowValues, std::string> block_payload_row_values(const
   return row;
 }
 
-std::expected<BlockPayloadRecord, std::string> decode_block_payload_row(std::uint64_t block_id,
-                                                                        std::uint64_t content_version,
-                                                                        std::string_view kind_json,
-                                                                        std::string_view payload_json) {
+std::expected<BlockPayloadRecord, BlockPayloadRowError> decode_block_payload_row(std::uint64_t block_id,
+                                                                                 std::uint64_t content_version,
+                                                                                 std::string_view kind_json,
+                                                                                 std::string_view payload_json) {
   auto payload = parse_block_payload_json(payload_json);
-  if (!payload) return std::unexpected("invalid persisted block payload JSON: " + payload.error().to_string());
-  if (opaque_domain_refused(*payload)) return std::unexpected(opaque_error(block_id));
+  if (!payload) return std::unexpected(bpre::InvalidPayloadJson{payload.error().to_string()});
+  if (opaque_domain_refused(*payload)) return std::unexpected(bpre::OpaqueDomain{block_id});
   auto kind = platform::json::from_json<RichBlockKind>(kind_json);
-  if (!kind) return std::unexpected("invalid persisted block kind JSON: " + kind.error().to_string());
+  if (!kind) return std::unexpected(bpre::InvalidKindJson{kind.error().to_string()});
   return BlockPayloadRecord{block_id, content_version, std::move(*kind), std::move(*payload)};
 }
 

@@ -12,6 +12,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "tovrel/core/block_records.h"
 
@@ -27,18 +28,39 @@ struct BlockPayloadRowValues {
   std::uint64_t byte_len = 0;  // bytes of payload_json, not of the plain text
 };
 
-// The texts a store writes; refuses an Opaque payload whose envelope is not
-// of the block_payload domain with "block <id>: opaque block payload envelope
-// must use BlockPayload domain" (the content store wraps it as corrupt data).
-[[nodiscard]] std::expected<BlockPayloadRowValues, std::string> block_payload_row_values(const BlockPayloadRecord& record);
+// Why a row is not written or read; the content store wraps its text as
+// corrupt data.
+namespace block_payload_row_error {
+// "block <id>: opaque block payload envelope must use BlockPayload domain"
+struct OpaqueDomain {
+  std::uint64_t block_id = 0;
+  friend bool operator==(const OpaqueDomain&, const OpaqueDomain&) = default;
+};
+// "invalid persisted block payload JSON: <reader error>"
+struct InvalidPayloadJson {
+  std::string reader_error;
+  friend bool operator==(const InvalidPayloadJson&, const InvalidPayloadJson&) = default;
+};
+// "invalid persisted block kind JSON: <reader error>"
+struct InvalidKindJson {
+  std::string reader_error;
+  friend bool operator==(const InvalidKindJson&, const InvalidKindJson&) = default;
+};
+}  // namespace block_payload_row_error
+using BlockPayloadRowError =
+    std::variant<block_payload_row_error::OpaqueDomain, block_payload_row_error::InvalidPayloadJson,
+                 block_payload_row_error::InvalidKindJson>;
+std::string display(const BlockPayloadRowError& e);
 
-// Decodes the two texts of a loaded row. Errors (the content store wraps them
-// as corrupt data): "invalid persisted block payload JSON: <reader error>",
-// "invalid persisted block kind JSON: <reader error>", and the opaque-domain
-// error of storing. Well-formed texts that match no form load as Unknown.
-[[nodiscard]] std::expected<BlockPayloadRecord, std::string> decode_block_payload_row(std::uint64_t block_id,
-                                                                        std::uint64_t content_version,
-                                                                        std::string_view kind_json,
-                                                                        std::string_view payload_json);
+// The texts a store writes; refuses an Opaque payload whose envelope is not
+// of the block_payload domain.
+[[nodiscard]] std::expected<BlockPayloadRowValues, BlockPayloadRowError> block_payload_row_values(
+    const BlockPayloadRecord& record);
+
+// Decodes the two texts of a loaded row: the payload's and the kind's JSON
+// errors, and the opaque-domain error of storing. Well-formed texts that match
+// no form load as Unknown.
+[[nodiscard]] std::expected<BlockPayloadRecord, BlockPayloadRowError> decode_block_payload_row(
+    std::uint64_t block_id, std::uint64_t content_version, std::string_view kind_json, std::string_view payload_json);
 
 }  // namespace tovrel::core

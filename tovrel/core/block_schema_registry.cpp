@@ -9,17 +9,25 @@
 
 namespace tovrel::core {
 
-std::string debug_string(const SchemaRegistryError& e) {
-  switch (e.kind) {
-    case SchemaRegistryError::Kind::DuplicateTag:
-      return fmt::format("DuplicateTag {{ tag: {}, existing: \"{}\" }}", e.tag, e.existing);
-    case SchemaRegistryError::Kind::NoMigrator:
-      return fmt::format("NoMigrator {{ tag: {}, from: SchemaVersion {{ major: {}, minor: {} }} }}", e.tag,
-                         e.from.major, e.from.minor);
-    case SchemaRegistryError::Kind::Migration:
-      return fmt::format("Migration {{ tag: {}, message: \"{}\" }}", e.tag, e.message);
-  }
-  return {};
+namespace {
+
+namespace sre = schema_registry_error;
+
+std::string text_of(const sre::DuplicateTag& e) {
+  return fmt::format("DuplicateTag {{ tag: {}, existing: \"{}\" }}", e.tag, e.existing);
+}
+std::string text_of(const sre::NoMigrator& e) {
+  return fmt::format("NoMigrator {{ tag: {}, from: SchemaVersion {{ major: {}, minor: {} }} }}", e.tag, e.from.major,
+                     e.from.minor);
+}
+std::string text_of(const sre::Migration& e) {
+  return fmt::format("Migration {{ tag: {}, message: \"{}\" }}", e.tag, e.message);
+}
+
+}  // namespace
+
+std::string display(const SchemaRegistryError& e) {
+  return std::visit([](const auto& alternative) { return text_of(alternative); }, e);
 }
 
 bool is_transform_target_kind(const RichBlockKind& kind) {
@@ -55,11 +63,7 @@ std::bitset<17> bits(std::initializer_list<int> set) {
 std::expected<void, SchemaRegistryError> BlockSchemaRegistry::register_descriptor(BlockDescriptor d) {
   auto it = map_.find(d.kind_tag());
   if (it != map_.end()) {
-    SchemaRegistryError e;
-    e.kind = SchemaRegistryError::Kind::DuplicateTag;
-    e.tag = d.kind_tag();
-    e.existing = std::string(it->second.name());
-    return std::unexpected(std::move(e));
+    return std::unexpected(sre::DuplicateTag{d.kind_tag(), std::string(it->second.name())});
   }
   const std::int16_t tag = d.kind_tag();
   map_.emplace(tag, std::move(d));
@@ -114,7 +118,7 @@ BlockSchemaRegistry BlockSchemaRegistry::builtin() {
   };
   auto must = [](std::expected<void, SchemaRegistryError> res) {
     if (!res) {
-      std::fprintf(stderr, "builtin descriptors must not conflict: %s\n", debug_string(res.error()).c_str());
+      std::fprintf(stderr, "builtin descriptors must not conflict: %s\n", display(res.error()).c_str());
       std::abort();
     }
   };

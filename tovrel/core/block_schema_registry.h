@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 
 #include "tovrel/core/rich_block_kind.h"
 #include "tovrel/core/versioned_envelope.h"
@@ -23,16 +24,24 @@ namespace tovrel::core {
 // SchemaRegistryError: the error of registering descriptors. Only
 // DuplicateTag arises; the other two belong to payload migration, which no
 // built-in descriptor provides.
-struct SchemaRegistryError {
-  enum class Kind : std::uint8_t { DuplicateTag, NoMigrator, Migration };
-  Kind kind = Kind::DuplicateTag;
+namespace schema_registry_error {
+struct DuplicateTag {
   std::int16_t tag = 0;
-  std::string existing;  // DuplicateTag
-  SchemaVersion from;    // NoMigrator
-  std::string message;   // Migration
+  std::string existing;  // the name of the descriptor holding the tag
 };
-// Debug form: DuplicateTag { tag: 1, existing: "paragraph" }.
-std::string debug_string(const SchemaRegistryError& e);
+struct NoMigrator {
+  std::int16_t tag = 0;
+  SchemaVersion from;
+};
+struct Migration {
+  std::int16_t tag = 0;
+  std::string message;
+};
+}  // namespace schema_registry_error
+using SchemaRegistryError = std::variant<schema_registry_error::DuplicateTag, schema_registry_error::NoMigrator,
+                                         schema_registry_error::Migration>;
+// Its text is its debug form: DuplicateTag { tag: 1, existing: "paragraph" }.
+std::string display(const SchemaRegistryError& e);
 
 class BlockDescriptor {
  public:

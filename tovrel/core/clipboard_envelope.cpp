@@ -55,10 +55,10 @@ void distrust_html(ClipboardSelection& selection) {
 
 }  // namespace
 
-std::string_view to_string(ClipboardEnvelopeError e) {
+std::string display(ClipboardEnvelopeError e) {
   static constexpr std::string_view kNames[] = {"TooLarge",           "Malformed",        "UnknownSchema",
                                                 "UnsupportedVersion", "ChecksumMismatch", "InvalidSelection"};
-  return kNames[static_cast<int>(e)];
+  return std::string(kNames[static_cast<int>(e)]);
 }
 
 BuiltClipboardEnvelope build_clipboard_envelope(const ClipboardSelection& selection,

@@ -33,7 +33,7 @@ enum class ClipboardEnvelopeError : std::uint8_t {
   TooLarge, Malformed, UnknownSchema, UnsupportedVersion, ChecksumMismatch, InvalidSelection
 };
 // The variant's name ("TooLarge", …), which is also its text.
-std::string_view to_string(ClipboardEnvelopeError e);
+std::string display(ClipboardEnvelopeError e);
 
 struct BuiltClipboardEnvelope {
   std::string text;           // the clipboard's text item

@@ -141,7 +141,7 @@ TEST(ClipboardEnvelope, AcceptsWhatWasWritten) {
   EXPECT_TRUE(built.metadata_json.starts_with(R"({"schema":"application/x-tovrel-clipboard","version":2,"source_document":7,"selection":{"Blocks")"));
   EXPECT_NE(built.metadata_json.find(R"("payload":{"S":[1, 2]})"), std::string::npos);
   auto back = read_clipboard_envelope(built.metadata_json, built.text);
-  ASSERT_TRUE(back) << to_string(back.error());
+  ASSERT_TRUE(back) << display(back.error());
   EXPECT_EQ(*back, sel);
   EXPECT_EQ(sel.checksum(built.text), sel.checksum(built.text));
   EXPECT_NE(sel.checksum(built.text), sel.checksum("ab!"));
@@ -180,7 +180,18 @@ TEST(ClipboardEnvelope, Rejections) {
   const ClipboardSelection bad_link = InlineSelection{{linked("x", "java\nscript:alert(1)")}};
   auto b2 = build_clipboard_envelope(bad_link, {});
   EXPECT_EQ(read_clipboard_envelope(b2.metadata_json, b2.text).error(), Err::InvalidSelection);
-  EXPECT_EQ(to_string(Err::ChecksumMismatch), "ChecksumMismatch");
+}
+
+TEST(ClipboardEnvelope, ErrorTexts) {
+  const std::pair<Err, std::string_view> cases[] = {
+      {Err::TooLarge, "TooLarge"},
+      {Err::Malformed, "Malformed"},
+      {Err::UnknownSchema, "UnknownSchema"},
+      {Err::UnsupportedVersion, "UnsupportedVersion"},
+      {Err::ChecksumMismatch, "ChecksumMismatch"},
+      {Err::InvalidSelection, "InvalidSelection"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(display(error), text);
 }
 
 TEST(ClipboardEnvelope, PastedHtmlIsNotTrustedAsSanitised) {

@@ -149,38 +149,51 @@ pj::Result<EditTransaction> edit_transaction_from_json(std::string_view text) {
   return tx;
 }
 
-std::string to_string(const TransactionDecodeError& e) {
-  if (e.kind == TransactionDecodeError::Kind::UnknownOperation)
+namespace {
+
+namespace tde = transaction_decode_error;
+
+std::string debug_of(const tde::DomainMismatch& e) {
+  if (const auto* body = std::get_if<envelope_error::Body>(&e.envelope)) {
+    return fmt::format("DomainMismatch {{ body: \"{}\" }}", body->message);
+  }
+  const auto& mismatch = std::get<envelope_error::DomainMismatch>(e.envelope);
+  return fmt::format("DomainMismatch {{ expected: {}, got: {} }}", envelope_domain_debug_name(mismatch.expected),
+                     envelope_domain_debug_name(mismatch.got));
+}
+std::string debug_of(const tde::UnknownOperation& e) {
+  return fmt::format("UnknownOperation {{ version: {}, message: \"{}\" }}", debug_string(e.version), e.message);
+}
+std::string debug_of(const tde::NeedsMigration& e) {
+  return fmt::format("NeedsMigration {{ version: {} }}", debug_string(e.version));
+}
+std::string debug_of(const tde::NewerMajor& e) {
+  return fmt::format("NewerMajor {{ version: {} }}", debug_string(e.version));
+}
+
+}  // namespace
+
+std::string display(const TransactionDecodeError& e) {
+  if (const auto* unknown = std::get_if<tde::UnknownOperation>(&e)) {
     return fmt::format("transaction from schema {} contains unknown operation, rejecting whole transaction: {}",
-                       to_string(e.version), e.message);
-  if (e.kind == TransactionDecodeError::Kind::DomainMismatch) return to_string(e.envelope);
+                       to_string(unknown->version), unknown->message);
+  }
+  if (const auto* mismatch = std::get_if<tde::DomainMismatch>(&e)) return display(mismatch->envelope);
   return debug_string(e);
 }
 
 std::string debug_string(const TransactionDecodeError& e) {
-  switch (e.kind) {
-    case TransactionDecodeError::Kind::DomainMismatch:
-      return fmt::format("DomainMismatch {{ expected: {}, got: {} }}", envelope_domain_debug_name(e.envelope.expected),
-                         envelope_domain_debug_name(e.envelope.got));
-    case TransactionDecodeError::Kind::UnknownOperation:
-      return fmt::format("UnknownOperation {{ version: {}, message: \"{}\" }}", debug_string(e.version), e.message);
-    case TransactionDecodeError::Kind::NeedsMigration:
-      return fmt::format("NeedsMigration {{ version: {} }}", debug_string(e.version));
-    case TransactionDecodeError::Kind::NewerMajor:
-      return fmt::format("NewerMajor {{ version: {} }}", debug_string(e.version));
-  }
-  return {};
+  return std::visit([](const auto& alternative) { return debug_of(alternative); }, e);
 }
 
 std::expected<EditTransaction, TransactionDecodeError> decode_stored_transaction(const VersionedEnvelope& env) {
-  using K = TransactionDecodeError::Kind;
   auto opened = env.open(EnvelopeDomain::Operation);
-  if (!opened) return std::unexpected(TransactionDecodeError{K::DomainMismatch, opened.error(), env.version, {}});
+  if (!opened) return std::unexpected(tde::DomainMismatch{opened.error()});
   const auto [version, body] = *opened;
-  if (version.major == 0) return std::unexpected(TransactionDecodeError{K::NeedsMigration, {}, version, {}});
-  if (version.major > kTransactionSchemaMajor) return std::unexpected(TransactionDecodeError{K::NewerMajor, {}, version, {}});
+  if (version.major == 0) return std::unexpected(tde::NeedsMigration{version});
+  if (version.major > kTransactionSchemaMajor) return std::unexpected(tde::NewerMajor{version});
   auto tx = edit_transaction_from_json(body);
-  if (!tx) return std::unexpected(TransactionDecodeError{K::UnknownOperation, {}, version, tx.error().to_string()});
+  if (!tx) return std::unexpected(tde::UnknownOperation{version, tx.error().to_string()});
   return std::move(*tx);
 }
 

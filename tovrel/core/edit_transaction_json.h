@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "platform/json/json.h"
 #include "tovrel/core/codec_macros.h"
@@ -35,16 +36,32 @@ VersionedEnvelope edit_transaction_to_envelope(const EditTransaction& tx);
 [[nodiscard]] platform::json::Result<EditTransaction> edit_transaction_from_json(std::string_view text);
 
 // Why a stored transaction is not read.
-struct TransactionDecodeError {
-  enum class Kind : std::uint8_t { DomainMismatch, UnknownOperation, NeedsMigration, NewerMajor };
-  Kind kind = Kind::UnknownOperation;
-  EnvelopeError envelope;   // DomainMismatch
-  SchemaVersion version;    // the written version
-  std::string message;      // UnknownOperation: the reader's message with its position
+namespace transaction_decode_error {
+struct DomainMismatch {
+  EnvelopeError envelope;
+  friend bool operator==(const DomainMismatch&, const DomainMismatch&) = default;
 };
+struct UnknownOperation {
+  SchemaVersion version;  // the written version
+  std::string message;    // the reader's message with its position
+  friend bool operator==(const UnknownOperation&, const UnknownOperation&) = default;
+};
+struct NeedsMigration {
+  SchemaVersion version;
+  friend bool operator==(const NeedsMigration&, const NeedsMigration&) = default;
+};
+struct NewerMajor {
+  SchemaVersion version;
+  friend bool operator==(const NewerMajor&, const NewerMajor&) = default;
+};
+}  // namespace transaction_decode_error
+using TransactionDecodeError =
+    std::variant<transaction_decode_error::DomainMismatch, transaction_decode_error::UnknownOperation,
+                 transaction_decode_error::NeedsMigration, transaction_decode_error::NewerMajor>;
 // UnknownOperation: "transaction from schema 1.4 contains unknown operation,
-// rejecting whole transaction: <message>"; the others by their debug form.
-std::string to_string(const TransactionDecodeError& e);
+// rejecting whole transaction: <message>"; DomainMismatch: the envelope's
+// text; the others by their debug form.
+std::string display(const TransactionDecodeError& e);
 // NeedsMigration { version: SchemaVersion { major: 0, minor: 3 } } and the like.
 std::string debug_string(const TransactionDecodeError& e);
 

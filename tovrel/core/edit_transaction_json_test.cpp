@@ -142,19 +142,34 @@ TEST(StoredTransaction, DecodesByEnvelopeVersion) {
             "NewerMajor { version: SchemaVersion { major: 2, minor: 0 } }");
   auto old = env;
   old.version = {0, 3};
-  EXPECT_EQ(decode_stored_transaction(old).error().kind, TransactionDecodeError::Kind::NeedsMigration);
+  EXPECT_EQ(decode_stored_transaction(old).error(),
+            TransactionDecodeError(transaction_decode_error::NeedsMigration{{0, 3}}));
   auto wrong = env;
   wrong.domain = EnvelopeDomain::BlockPayload;
-  EXPECT_EQ(to_string(decode_stored_transaction(wrong).error()), "domain mismatch: expected Operation, got BlockPayload");
+  EXPECT_EQ(display(decode_stored_transaction(wrong).error()), "domain mismatch: expected Operation, got BlockPayload");
 
   auto unknown_op = VersionedEnvelope::wrap(
       EnvelopeDomain::Operation, {1, 4},
       R"({"id":1,"ops":[{"Teleport":{}}],"inverse_ops":[],"affected_blocks":[],"timestamp":1,"kind":"Typing"})");
-  EXPECT_EQ(to_string(decode_stored_transaction(unknown_op).error()),
+  EXPECT_EQ(display(decode_stored_transaction(unknown_op).error()),
             "transaction from schema 1.4 contains unknown operation, rejecting whole transaction: unknown variant "
             "`Teleport`, expected one of `InsertText`, `DeleteText`, `SplitBlock`, `MergeBlocks`, `InsertBlock`, "
             "`DeleteBlock`, `MoveBlock`, `MoveBlockToParent`, `SetBlockKind`, `InsertBlocks`, `DeleteBlockRange`, "
             "`MoveBlockRange`, `Text`, `Block`, `Table`, `Collection`, `Comment`, `Asset` at line 1 column 26");
+}
+
+TEST(StoredTransaction, DecodeErrorTexts) {
+  namespace tde = transaction_decode_error;
+  const std::pair<TransactionDecodeError, std::string_view> cases[] = {
+      {tde::DomainMismatch{envelope_error::DomainMismatch{EnvelopeDomain::Operation, EnvelopeDomain::Clipboard}},
+       "domain mismatch: expected Operation, got Clipboard"},
+      {tde::UnknownOperation{{1, 2}, "unknown variant `X` at line 1 column 3"},
+       "transaction from schema 1.2 contains unknown operation, rejecting whole transaction: unknown variant `X` at "
+       "line 1 column 3"},
+      {tde::NeedsMigration{{0, 3}}, "NeedsMigration { version: SchemaVersion { major: 0, minor: 3 } }"},
+      {tde::NewerMajor{{2, 0}}, "NewerMajor { version: SchemaVersion { major: 2, minor: 0 } }"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(display(error), text);
 }
 
 TEST(StoredTransaction, UnknownPayloadSurvivesRewrite) {

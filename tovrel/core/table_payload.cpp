@@ -45,13 +45,18 @@ void TablePayload::normalize_grid() {
   }
 }
 
-std::expected<void, std::string> TablePayload::check_range(const TableRange& r) const {
-  if (r.end_row < r.start_row || r.end_col < r.start_col) return std::unexpected(std::string("invalid empty table range"));
+std::string display(const TableRangeError& e) {
+  const auto* out = std::get_if<table_range_error::OutOfBounds>(&e);
+  if (out == nullptr) return "invalid empty table range";
+  return fmt::format("table range out of bounds rows={} cols={} range={}", out->rows, out->cols,
+                     debug_string(out->range));
+}
+
+std::expected<void, TableRangeError> TablePayload::check_range(const TableRange& r) const {
+  if (r.end_row < r.start_row || r.end_col < r.start_col) return std::unexpected(table_range_error::Empty{});
   const std::uint64_t n_rows = rows.size();
   const std::uint64_t n_cols = column_count();
-  if (r.end_row >= n_rows || r.end_col >= n_cols)
-    return std::unexpected(
-        fmt::format("table range out of bounds rows={} cols={} range={}", n_rows, n_cols, debug_string(r)));
+  if (r.end_row >= n_rows || r.end_col >= n_cols) return std::unexpected(table_range_error::OutOfBounds{n_rows, n_cols, r});
   return {};
 }
 

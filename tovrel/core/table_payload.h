@@ -7,13 +7,15 @@
 //
 //   TablePayload t = ...;                 // rows of 2, 3 and 1 cells
 //   t.normalize_grid();                    // three rows of 3 cells, 3 columns
-//   t.check_range({0, 0, 3, 1});           // "table range out of bounds rows=3 cols=3 range=TableRange { … }"
+//   display(t.check_range({0, 0, 3, 1}).error())
+//     → "table range out of bounds rows=3 cols=3 range=TableRange { … }"
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "tovrel/core/inline_span.h"
@@ -95,6 +97,23 @@ struct TableRange {
 // "TableRange { start_row: 0, start_col: 1, end_row: 2, end_col: 3 }"
 std::string debug_string(const TableRange& r);
 
+// Why a range does not fit a table.
+namespace table_range_error {
+// "invalid empty table range"
+struct Empty {
+  friend bool operator==(const Empty&, const Empty&) = default;
+};
+// "table range out of bounds rows=R cols=C range=TableRange { … }"
+struct OutOfBounds {
+  std::uint64_t rows = 0;
+  std::uint64_t cols = 0;
+  TableRange range;
+  friend bool operator==(const OutOfBounds&, const OutOfBounds&) = default;
+};
+}  // namespace table_range_error
+using TableRangeError = std::variant<table_range_error::Empty, table_range_error::OutOfBounds>;
+std::string display(const TableRangeError& e);
+
 struct TablePayload {
   std::vector<TableRowPayload> rows;
   std::vector<TableColumnPayload> columns;
@@ -106,8 +125,8 @@ struct TablePayload {
   std::uint64_t column_count() const;
   // Rectangular grid, sound merge states; a table without rows is untouched.
   void normalize_grid();
-  // "invalid empty table range" or "table range out of bounds rows=R cols=C range=…".
-  [[nodiscard]] std::expected<void, std::string> check_range(const TableRange& range) const;
+  // Empty when an end comes before its start, else OutOfBounds past the grid.
+  [[nodiscard]] std::expected<void, TableRangeError> check_range(const TableRange& range) const;
   // The cell's text; a covered cell answers with its origin's text; none outside.
   static std::optional<std::string> cell_plain_text(const std::vector<TableRowPayload>& rows, std::uint64_t row,
                                                     std::uint64_t col);

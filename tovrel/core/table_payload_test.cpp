@@ -80,9 +80,9 @@ TEST(TableNormalize, KeepsSoundRegionAndHugeSpansDoNotWrap) {
 
 TEST(TableCheckRange, Messages) {
   auto t = table_of({3, 3, 3}, 3);
-  EXPECT_EQ(t.check_range({2, 0, 1, 0}).error(), "invalid empty table range");
-  EXPECT_EQ(t.check_range({5, 0, 4, 9}).error(), "invalid empty table range");
-  EXPECT_EQ(t.check_range({0, 0, 3, 1}).error(),
+  EXPECT_EQ(display(t.check_range({2, 0, 1, 0}).error()), "invalid empty table range");
+  EXPECT_EQ(display(t.check_range({5, 0, 4, 9}).error()), "invalid empty table range");
+  EXPECT_EQ(display(t.check_range({0, 0, 3, 1}).error()),
             "table range out of bounds rows=3 cols=3 range=TableRange { start_row: 0, start_col: 0, end_row: 3, "
             "end_col: 1 }");
   EXPECT_TRUE(t.check_range({0, 0, 2, 2}));

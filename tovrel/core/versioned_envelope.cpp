@@ -28,20 +28,17 @@ std::string debug_string(SchemaVersion v, bool alternate) {
   return fmt::format("SchemaVersion {{ major: {}, minor: {} }}", v.major, v.minor);
 }
 
-std::string to_string(const EnvelopeError& e) {
-  if (e.kind == EnvelopeError::Kind::Body) return "envelope body error: " + e.body_error;
-  return fmt::format("domain mismatch: expected {}, got {}", envelope_domain_debug_name(e.expected),
-                     envelope_domain_debug_name(e.got));
+std::string display(const EnvelopeError& e) {
+  if (const auto* body = std::get_if<envelope_error::Body>(&e)) return "envelope body error: " + body->message;
+  const auto& mismatch = std::get<envelope_error::DomainMismatch>(e);
+  return fmt::format("domain mismatch: expected {}, got {}", envelope_domain_debug_name(mismatch.expected),
+                     envelope_domain_debug_name(mismatch.got));
 }
 
 std::expected<std::pair<SchemaVersion, std::string_view>, EnvelopeError> VersionedEnvelope::open(
     EnvelopeDomain expected) const {
   if (domain != expected) {
-    EnvelopeError e;
-    e.kind = EnvelopeError::Kind::DomainMismatch;
-    e.expected = expected;
-    e.got = domain;
-    return std::unexpected(std::move(e));
+    return std::unexpected(envelope_error::DomainMismatch{expected, domain});
   }
   return std::make_pair(version, std::string_view(body));
 }

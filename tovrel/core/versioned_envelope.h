@@ -8,7 +8,7 @@
 //
 //   auto env = VersionedEnvelope::wrap(EnvelopeDomain::Operation, {1, 1}, body_text);
 //   auto opened = env.open(EnvelopeDomain::BlockPayload);
-//   // opened.error(): "domain mismatch: expected BlockPayload, got Operation"
+//   // display(opened.error()): "domain mismatch: expected BlockPayload, got Operation"
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 namespace tovrel::core {
 
@@ -44,15 +45,20 @@ std::string to_string(SchemaVersion v);
 // "SchemaVersion { major: 1, minor: 0 }", or the four-line form when `alternate`.
 std::string debug_string(SchemaVersion v, bool alternate = false);
 
-struct EnvelopeError {
-  enum class Kind : std::uint8_t { Body, DomainMismatch };
-  Kind kind = Kind::Body;
-  std::string body_error;  // Body: the JSON error's text
+namespace envelope_error {
+struct Body {
+  std::string message;  // the JSON error's text
+  friend bool operator==(const Body&, const Body&) = default;
+};
+struct DomainMismatch {
   EnvelopeDomain expected = EnvelopeDomain::Operation;
   EnvelopeDomain got = EnvelopeDomain::Operation;
+  friend bool operator==(const DomainMismatch&, const DomainMismatch&) = default;
 };
+}  // namespace envelope_error
+using EnvelopeError = std::variant<envelope_error::Body, envelope_error::DomainMismatch>;
 // "envelope body error: …" or "domain mismatch: expected Operation, got BlockPayload".
-std::string to_string(const EnvelopeError& e);
+std::string display(const EnvelopeError& e);
 
 struct VersionedEnvelope {
   EnvelopeDomain domain = EnvelopeDomain::DocumentFormat;

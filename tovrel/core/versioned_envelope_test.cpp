@@ -60,7 +60,7 @@ TEST(VersionedEnvelope, OpenAndTextForms) {
   const auto env = VersionedEnvelope::wrap(EnvelopeDomain::BlockPayload, {1, 10}, "{}");
   auto mismatch = env.open(EnvelopeDomain::Operation);
   ASSERT_FALSE(mismatch);
-  EXPECT_EQ(to_string(mismatch.error()), "domain mismatch: expected Operation, got BlockPayload");
+  EXPECT_EQ(display(mismatch.error()), "domain mismatch: expected Operation, got BlockPayload");
   auto ok = env.open(EnvelopeDomain::BlockPayload);
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->second, "{}");
@@ -70,8 +70,7 @@ TEST(VersionedEnvelope, OpenAndTextForms) {
   EXPECT_EQ(debug_string(SchemaVersion{1, 0}, true), "SchemaVersion {\n    major: 1,\n    minor: 0,\n}");
   EXPECT_EQ(envelope_domain_from_str("postgres_schema"), EnvelopeDomain::PostgresSchema);
   EXPECT_EQ(envelope_domain_from_str("RichText"), std::nullopt);
-  EnvelopeError body_error{EnvelopeError::Kind::Body, "boom at line 1 column 2", {}, {}};
-  EXPECT_EQ(to_string(body_error), "envelope body error: boom at line 1 column 2");
+  EXPECT_EQ(display(envelope_error::Body{"boom at line 1 column 2"}), "envelope body error: boom at line 1 column 2");
 }
 
 }  // namespace

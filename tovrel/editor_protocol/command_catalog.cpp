@@ -21,7 +21,25 @@ std::string_view command_schema_name(CommandSchema s) { return kSchemaNames[stat
 
 std::string debug_string(const CommandId& id) { return fmt::format("CommandId(\"{}\")", id.text); }
 
-std::string to_string(const CommandValidationError& e) { return e.id.text + ": " + e.message; }
+namespace {
+
+namespace cve = command_validation_error;
+
+std::string text_of(const cve::NotRegistered& e) { return e.id.text + ": command is not registered"; }
+std::string text_of(const cve::UnsupportedSchema& e) {
+  return fmt::format("{}: unsupported command schema {}; expected {}", e.id.text, e.schema_version,
+                     kCommandSchemaVersion);
+}
+std::string text_of(const cve::ArgumentMismatch& e) {
+  return fmt::format("{}: expected {} arguments, got {}", e.id.text, command_schema_name(e.expected),
+                     command_schema_name(e.got));
+}
+
+}  // namespace
+
+std::string display(const CommandValidationError& e) {
+  return std::visit([](const auto& alternative) { return text_of(alternative); }, e);
+}
 
 std::expected<void, CommandCatalogRegistrationError> CommandCatalog::register_spec(CommandSpec spec) {
   if (specs_.contains(spec.id)) return std::unexpected(CommandCatalogRegistrationError{spec.id});
@@ -36,19 +54,14 @@ const CommandSpec* CommandCatalog::get(const CommandId& id) const {
 }
 
 std::expected<void, CommandValidationError> CommandCatalog::validate_arguments(const CommandInvocation& inv) const {
-  using K = CommandValidationError::Kind;
-  if (inv.schema_version != kCommandSchemaVersion)
-    return std::unexpected(CommandValidationError{
-        inv.id, fmt::format("unsupported command schema {}; expected {}", inv.schema_version, kCommandSchemaVersion),
-        K::UnsupportedSchema});
+  if (inv.schema_version != kCommandSchemaVersion) {
+    return std::unexpected(cve::UnsupportedSchema{inv.id, inv.schema_version});
+  }
   const CommandSpec* spec = get(inv.id);
-  if (!spec) return std::unexpected(CommandValidationError{inv.id, "command is not registered", K::NotRegistered});
-  if (spec->schema != inv.arguments.schema())
-    return std::unexpected(CommandValidationError{
-        inv.id,
-        fmt::format("expected {} arguments, got {}", command_schema_name(spec->schema),
-                    command_schema_name(inv.arguments.schema())),
-        K::ArgumentMismatch});
+  if (!spec) return std::unexpected(cve::NotRegistered{inv.id});
+  if (spec->schema != inv.arguments.schema()) {
+    return std::unexpected(cve::ArgumentMismatch{inv.id, spec->schema, inv.arguments.schema()});
+  }
   return {};
 }
 

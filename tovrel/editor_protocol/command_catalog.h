@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "tovrel/editor_protocol/command_arguments.h"
 
@@ -41,14 +42,31 @@ struct CommandInvocation {
   CommandArguments arguments;
 };
 
-struct CommandValidationError {
-  enum class Kind : std::uint8_t { NotRegistered, UnsupportedSchema, ArgumentMismatch };
+// Why an invocation is refused. Its text is the id, ": " and the reason.
+namespace command_validation_error {
+// "edit.nope: command is not registered"
+struct NotRegistered {
   CommandId id;
-  std::string message;
-  Kind kind = Kind::NotRegistered;
+  friend bool operator==(const NotRegistered&, const NotRegistered&) = default;
 };
-// How callers report it: the id, ": " and the message.
-std::string to_string(const CommandValidationError& e);
+// "edit.undo: unsupported command schema 2; expected 1"
+struct UnsupportedSchema {
+  CommandId id;
+  std::uint16_t schema_version = 0;
+  friend bool operator==(const UnsupportedSchema&, const UnsupportedSchema&) = default;
+};
+// "text.replace: expected ReplaceText arguments, got Text"
+struct ArgumentMismatch {
+  CommandId id;
+  CommandSchema expected = CommandSchema::None;
+  CommandSchema got = CommandSchema::None;
+  friend bool operator==(const ArgumentMismatch&, const ArgumentMismatch&) = default;
+};
+}  // namespace command_validation_error
+using CommandValidationError =
+    std::variant<command_validation_error::NotRegistered, command_validation_error::UnsupportedSchema,
+                 command_validation_error::ArgumentMismatch>;
+std::string display(const CommandValidationError& e);
 
 class CommandCatalog {
  public:

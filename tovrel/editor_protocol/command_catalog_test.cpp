@@ -36,13 +36,14 @@ TEST(CommandCatalog, Validation) {
   EXPECT_TRUE(catalog.validate_arguments({CommandId("edit.undo"), 1, CommandArguments::none()}));
   auto v2 = catalog.validate_arguments({CommandId("edit.undo"), 2, CommandArguments::none()});
   ASSERT_FALSE(v2);
-  EXPECT_EQ(v2.error().kind, CommandValidationError::Kind::UnsupportedSchema);
-  EXPECT_EQ(to_string(v2.error()), "edit.undo: unsupported command schema 2; expected 1");
+  EXPECT_EQ(v2.error(), CommandValidationError(command_validation_error::UnsupportedSchema{CommandId("edit.undo"), 2}));
+  EXPECT_EQ(display(v2.error()), "edit.undo: unsupported command schema 2; expected 1");
   auto missing = catalog.validate_arguments({CommandId("edit.nope"), 1, CommandArguments::none()});
-  EXPECT_EQ(to_string(missing.error()), "edit.nope: command is not registered");
+  EXPECT_EQ(display(missing.error()), "edit.nope: command is not registered");
   auto mismatch = catalog.validate_arguments({CommandId("text.replace"), 1, CommandArguments::fields(CommandSchema::Text, {})});
-  EXPECT_EQ(mismatch.error().kind, CommandValidationError::Kind::ArgumentMismatch);
-  EXPECT_EQ(mismatch.error().message, "expected ReplaceText arguments, got Text");
+  EXPECT_EQ(mismatch.error(), CommandValidationError(command_validation_error::ArgumentMismatch{
+                                  CommandId("text.replace"), CommandSchema::ReplaceText, CommandSchema::Text}));
+  EXPECT_EQ(display(mismatch.error()), "text.replace: expected ReplaceText arguments, got Text");
   EXPECT_TRUE(catalog.validate_arguments(
       {CommandId("format.toggle_mark"), 1, CommandArguments::inline_mark(core::InlineMark::bold())}));
 }
@@ -60,10 +61,10 @@ TEST(EditorCommand, IdsAndLowering) {
     const auto args = cmd.into_runtime_command();
     const auto ok = catalog.validate_arguments({CommandId(cmd.command_id()), 1, args});
     if (cmd.kind == K::SetLink) {
-      EXPECT_EQ(ok.error().message, "command is not registered");
+      EXPECT_EQ(ok.error(), CommandValidationError(command_validation_error::NotRegistered{CommandId(cmd.command_id())}));
       EXPECT_EQ(args.schema(), CommandSchema::InlineLink);
     } else {
-      EXPECT_TRUE(ok) << cmd.command_id() << ": " << ok.error().message;
+      EXPECT_TRUE(ok) << display(ok.error());
     }
   }
   EXPECT_EQ(EditorCommand{K::ToggleStrike}.into_runtime_command(), CommandArguments::inline_mark(core::InlineMark::strike()));

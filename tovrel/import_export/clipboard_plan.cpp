@@ -127,7 +127,7 @@ ClipboardPlan import_clipboard_envelope(std::string_view text, std::optional<std
     auto selection = core::read_clipboard_envelope(*metadata, text);
     if (selection) plan.clipboard.selection = std::move(*selection);
     else
-      report.diagnostics.push_back({"clipboard metadata was ignored: " + std::string(core::to_string(selection.error())),
+      report.diagnostics.push_back({"clipboard metadata was ignored: " + core::display(selection.error()),
                                     "clipboard_metadata_rejected", 1});
   }
   std::string_view u = n;

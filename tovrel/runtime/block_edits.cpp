@@ -174,7 +174,7 @@ PasteOutcome DocumentRuntime::commit_block_payload_local(PayloadCommitRequest re
     t.after_anchor = t.before_anchor;
   }
   auto applied = apply_transaction(t, request.origin);
-  if (!applied) return std::unexpected(transaction_error_text(applied.error()));
+  if (!applied) return std::unexpected(display(applied.error()));
   return true;
 }
 

@@ -427,7 +427,7 @@ TEST(UpdateDerivedIndexes, SeesLayoutRecordsChangedByContentEdits) {
   auto commit = [&](std::uint64_t id, std::vector<core::EditOperation> ops) {
     auto t = transaction_from_operations(id, core::TransactionKind::ExplicitCommand, id, std::move(ops), {});
     auto ok = rt.apply_transaction(t, core::TransactionOrigin::User);
-    ASSERT_TRUE(ok) << transaction_error_text(ok.error());
+    ASSERT_TRUE(ok) << display(ok.error());
   };
   commit(100, {core::edit_op::InsertText{30, 0, "x"}});
   commit(101, {core::edit_op::InsertText{10, 0, "y"}});

@@ -102,13 +102,13 @@ std::expected<DocumentRuntime, std::string> DocumentRuntime::from_index(
 
   t0 = Clock::now();
   auto heights = HeightIndex::from_positions(rt.structure_index.layout_metas, rt.visible_index.structure_positions);
-  if (!heights) return std::unexpected("demo heights are valid: " + heights.error().to_string());
+  if (!heights) return std::unexpected("demo heights are valid: " + display(heights.error()));
   rt.height_index = std::move(*heights);
   log_timing_if_slow("runtime.layout.height_index", t0, record_count);
 
   t0 = Clock::now();
   auto pages = PageLayout::build_pages(rt.height_index, policy);
-  if (!pages) return std::unexpected("demo pages are valid: " + pages.error().debug());
+  if (!pages) return std::unexpected("demo pages are valid: " + debug_string(pages.error()));
   rt.page_layout = std::move(*pages);
   rt.page_layout.set_identity(PageLayoutIdentity{document_id, rt.visible_index.structure_version,
                                                  rt.visible_index.visibility_version, 0, 1, 0});
@@ -116,10 +116,10 @@ std::expected<DocumentRuntime, std::string> DocumentRuntime::from_index(
 
   const double total = rt.height_index.total();
   if (!std::isfinite(viewport_height) || viewport_height < 0.0) {
-    return std::unexpected("demo scroll state is valid: " + ScrollTargetError::invalid("viewport_height").debug());
+    return std::unexpected("demo scroll state is valid: " + debug_string(scroll_target_error::InvalidCoordinate{"viewport_height"}));
   }
   if (!std::isfinite(total) || total < 0.0) {
-    return std::unexpected("demo scroll state is valid: " + ScrollTargetError::invalid("model_total_height").debug());
+    return std::unexpected("demo scroll state is valid: " + debug_string(scroll_target_error::InvalidCoordinate{"model_total_height"}));
   }
 
   rt.document_id = document_id;

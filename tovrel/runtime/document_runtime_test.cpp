@@ -203,8 +203,19 @@ TEST(DocumentRuntime, ViewportRangesOfALongColumn) {
   EXPECT_EQ(r.prefetch.end, (100000u + 200 + 100) / 20 + 1);
   EXPECT_EQ(rt.locate_y(-50)->block_position, 0u);
   EXPECT_EQ(rt.locate_y(std::numeric_limits<double>::infinity())->y, 100000.0);
-  EXPECT_EQ(rt.set_global_y(std::nan("")).error(), ScrollTargetError::invalid("global_y"));
-  EXPECT_EQ(scroll_target_error_text(ScrollTargetError::unknown_block(42)), "unknown block scroll target: 42");
+  EXPECT_EQ(rt.set_global_y(std::nan("")).error(), ScrollTargetError(scroll_target_error::InvalidCoordinate{"global_y"}));
+}
+
+TEST(DocumentRuntime, ScrollTargetErrorTexts) {
+  namespace ste = scroll_target_error;
+  const std::tuple<ScrollTargetError, std::string_view, std::string_view> cases[] = {
+      {ste::InvalidCoordinate{"global_y"}, "invalid virtual scroll coordinate: global_y", "InvalidCoordinate(\"global_y\")"},
+      {ste::UnknownBlock{42}, "unknown block scroll target: 42", "UnknownBlock(42)"},
+  };
+  for (const auto& [error, text, debug] : cases) {
+    EXPECT_EQ(display(error), text);
+    EXPECT_EQ(debug_string(error), debug);
+  }
 }
 
 TEST(DocumentRuntime, FoldingRebuildsTheDerivedIndexes) {

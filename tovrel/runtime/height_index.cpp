@@ -10,18 +10,31 @@
 
 namespace tovrel::runtime {
 
+namespace hie = height_index_error;
 
-std::string HeightIndexError::to_string() const {
-  switch (kind) {
-    case Kind::IndexOutOfBounds: return fmt::format("block height index out of bounds: index {}, len {}", a, b);
-    case Kind::InvalidRange: return fmt::format("invalid block height range {}..{} for len {}", a, b, c);
-    case Kind::InvalidHeight: return "invalid block height: " + platform::base::display_float(height);
-    case Kind::MissingDocumentBlock: return fmt::format("visible block {} is missing from document index", a);
-    case Kind::MissingLayoutMeta: return fmt::format("missing layout meta at document index {}", a);
-    case Kind::ReplacementLengthMismatch:
-      return fmt::format("replacement length mismatch: range len {}, replacement len {}", a, b);
-  }
-  return {};
+namespace {
+
+std::string text_of(const hie::IndexOutOfBounds& e) {
+  return fmt::format("block height index out of bounds: index {}, len {}", e.index, e.len);
+}
+std::string text_of(const hie::InvalidRange& e) {
+  return fmt::format("invalid block height range {}..{} for len {}", e.start, e.end, e.len);
+}
+std::string text_of(const hie::InvalidHeight& e) { return "invalid block height: " + platform::base::display_float(e.height); }
+std::string text_of(const hie::MissingDocumentBlock& e) {
+  return fmt::format("visible block {} is missing from document index", e.block_id);
+}
+std::string text_of(const hie::MissingLayoutMeta& e) {
+  return fmt::format("missing layout meta at document index {}", e.position);
+}
+std::string text_of(const hie::ReplacementLengthMismatch& e) {
+  return fmt::format("replacement length mismatch: range len {}, replacement len {}", e.range_len, e.replacement_len);
+}
+
+}  // namespace
+
+std::string display(const HeightIndexError& e) {
+  return std::visit([](const auto& alternative) { return text_of(alternative); }, e);
 }
 
 std::vector<double> fenwick_build(const std::vector<double>& values) {
@@ -69,9 +82,9 @@ std::expected<HeightIndex, HeightIndexError> HeightIndex::from_document(
   states.reserve(visible_ids.size());
   for (BlockId id : visible_ids) {
     auto it = positions.empty() ? positions.end() : positions.find(id);
-    if (it == positions.end()) return std::unexpected(HeightIndexError{HeightIndexError::Kind::MissingDocumentBlock, id});
+    if (it == positions.end()) return std::unexpected(hie::MissingDocumentBlock{id});
     if (it->second >= metas.size()) {
-      return std::unexpected(HeightIndexError{HeightIndexError::Kind::MissingLayoutMeta, it->second});
+      return std::unexpected(hie::MissingLayoutMeta{it->second});
     }
     const auto& m = metas[it->second];
     heights.push_back(effective_height(m));
@@ -100,10 +113,10 @@ std::expected<void, HeightIndexError> HeightIndex::gather(const std::vector<core
   for (std::size_t i = first; i < last; ++i) {
     const std::size_t p = pos[i];
     if (p >= meta_count) [[unlikely]] {
-      return std::unexpected(HeightIndexError{HeightIndexError::Kind::MissingLayoutMeta, p});
+      return std::unexpected(hie::MissingLayoutMeta{p});
     }
     const double h = effective_height(m[p]);
-    if (!is_valid_block_height(h)) [[unlikely]] return std::unexpected(HeightIndexError::invalid_height(h));
+    if (!is_valid_block_height(h)) [[unlikely]] return std::unexpected(hie::InvalidHeight{h});
     out[i] = h;
     st[i] = height_state_of(m[p]);
   }
@@ -149,7 +162,7 @@ std::expected<std::vector<SpliceRegion>, HeightIndexError> HeightIndex::splice_f
 std::expected<HeightIndex, HeightIndexError> HeightIndex::from_heights(std::vector<double> heights,
                                                                       std::vector<std::uint8_t> states) {
   for (double h : heights) {
-    if (!is_valid_block_height(h)) return std::unexpected(HeightIndexError::invalid_height(h));
+    if (!is_valid_block_height(h)) return std::unexpected(hie::InvalidHeight{h});
   }
   states.resize(heights.size(), kHeightEstimated);
   HeightIndex idx;
@@ -245,8 +258,8 @@ std::optional<double> HeightIndex::prefix_height(std::uint64_t n) const {
 }
 
 std::expected<HeightChange, HeightIndexError> HeightIndex::set(std::uint64_t index, double height) {
-  if (!is_valid_block_height(height)) return std::unexpected(HeightIndexError::invalid_height(height));
-  if (index >= heights_.size()) return std::unexpected(HeightIndexError::out_of_bounds(index, heights_.size()));
+  if (!is_valid_block_height(height)) return std::unexpected(hie::InvalidHeight{height});
+  if (index >= heights_.size()) return std::unexpected(hie::IndexOutOfBounds{index, heights_.size()});
   const double old = heights_[index];
   heights_[index] = height;
   states_[index] = kHeightMeasured;

@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "tovrel/core/block_records.h"
@@ -53,24 +54,47 @@ inline std::uint8_t height_state_of(const core::BlockLayoutMeta& m) {
   return m.dirty ? kHeightEstimatedDirty : kHeightEstimated;
 }
 
-struct HeightIndexError {
-  enum class Kind : std::uint8_t {
-    IndexOutOfBounds, InvalidRange, InvalidHeight, MissingDocumentBlock, MissingLayoutMeta, ReplacementLengthMismatch
-  };
-  Kind kind = Kind::IndexOutOfBounds;
-  std::uint64_t a = 0;  // index | start | block id | position | range_len
-  std::uint64_t b = 0;  // len   | end   |          |          | replacement_len
-  std::uint64_t c = 0;  //       | len
-  double height = 0.0;  // InvalidHeight
-
-  static HeightIndexError invalid_height(double h) { return {Kind::InvalidHeight, 0, 0, 0, h}; }
-  static HeightIndexError out_of_bounds(std::uint64_t index, std::uint64_t len) {
-    return {Kind::IndexOutOfBounds, index, len, 0, 0.0};
-  }
-  // "block height index out of bounds: index 4, len 4", …
-  std::string to_string() const;
-  friend bool operator==(const HeightIndexError&, const HeightIndexError&) = default;
+namespace height_index_error {
+// "block height index out of bounds: index 4, len 4"
+struct IndexOutOfBounds {
+  std::uint64_t index = 0;
+  std::uint64_t len = 0;
+  friend bool operator==(const IndexOutOfBounds&, const IndexOutOfBounds&) = default;
 };
+// "invalid block height range 2..1 for len 4"
+struct InvalidRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint64_t len = 0;
+  friend bool operator==(const InvalidRange&, const InvalidRange&) = default;
+};
+// "invalid block height: -1"
+struct InvalidHeight {
+  double height = 0.0;
+  friend bool operator==(const InvalidHeight&, const InvalidHeight&) = default;
+};
+// "visible block 9 is missing from document index"
+struct MissingDocumentBlock {
+  BlockId block_id = 0;
+  friend bool operator==(const MissingDocumentBlock&, const MissingDocumentBlock&) = default;
+};
+// "missing layout meta at document index 3"
+struct MissingLayoutMeta {
+  std::uint64_t position = 0;
+  friend bool operator==(const MissingLayoutMeta&, const MissingLayoutMeta&) = default;
+};
+// "replacement length mismatch: range len 2, replacement len 3"
+struct ReplacementLengthMismatch {
+  std::uint64_t range_len = 0;
+  std::uint64_t replacement_len = 0;
+  friend bool operator==(const ReplacementLengthMismatch&, const ReplacementLengthMismatch&) = default;
+};
+}  // namespace height_index_error
+using HeightIndexError =
+    std::variant<height_index_error::IndexOutOfBounds, height_index_error::InvalidRange,
+                 height_index_error::InvalidHeight, height_index_error::MissingDocumentBlock,
+                 height_index_error::MissingLayoutMeta, height_index_error::ReplacementLengthMismatch>;
+std::string display(const HeightIndexError& e);
 
 struct HeightChange {
   std::uint64_t index = 0;

@@ -4,14 +4,18 @@
 
 namespace tovrel::runtime {
 
-std::string ScrollTargetError::debug() const {
-  if (kind == Kind::InvalidCoordinate) return "InvalidCoordinate(" + platform::base::debug_quoted(name) + ")";
-  return "UnknownBlock(" + std::to_string(block) + ")";
+std::string display(const ScrollTargetError& e) {
+  if (const auto* invalid = std::get_if<scroll_target_error::InvalidCoordinate>(&e)) {
+    return "invalid virtual scroll coordinate: " + invalid->name;
+  }
+  return "unknown block scroll target: " + std::to_string(std::get<scroll_target_error::UnknownBlock>(e).block);
 }
 
-std::string scroll_target_error_text(const ScrollTargetError& e) {
-  if (e.kind == ScrollTargetError::Kind::InvalidCoordinate) return "invalid virtual scroll coordinate: " + e.name;
-  return "unknown block scroll target: " + std::to_string(e.block);
+std::string debug_string(const ScrollTargetError& e) {
+  if (const auto* invalid = std::get_if<scroll_target_error::InvalidCoordinate>(&e)) {
+    return "InvalidCoordinate(" + platform::base::debug_quoted(invalid->name) + ")";
+  }
+  return "UnknownBlock(" + std::to_string(std::get<scroll_target_error::UnknownBlock>(e).block) + ")";
 }
 
 }  // namespace tovrel::runtime

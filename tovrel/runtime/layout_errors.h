@@ -1,8 +1,8 @@
 // tovrel/runtime/layout_errors.h — refusals of the scroll model.
 //
-//   scroll_target_error_text(ScrollTargetError::invalid("global_y"))
+//   display(scroll_target_error::InvalidCoordinate{"global_y"})
 //     → "invalid virtual scroll coordinate: global_y"
-//   scroll_target_error_text(ScrollTargetError::unknown_block(42))
+//   display(scroll_target_error::UnknownBlock{42})
 //     → "unknown block scroll target: 42"
 //
 // The height index's errors (`LayoutModelError`) are `HeightIndexError`; the
@@ -11,25 +11,27 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 
 #include "tovrel/runtime/height_index.h"
 
 namespace tovrel::runtime {
 
-struct ScrollTargetError {
-  enum class Kind : std::uint8_t { InvalidCoordinate, UnknownBlock };
-  Kind kind = Kind::InvalidCoordinate;
-  std::string name;  // InvalidCoordinate
-  BlockId block = 0;  // UnknownBlock
-
-  static ScrollTargetError invalid(std::string name) { return {Kind::InvalidCoordinate, std::move(name), 0}; }
-  static ScrollTargetError unknown_block(BlockId id) { return {Kind::UnknownBlock, {}, id}; }
-  // "InvalidCoordinate(\"global_y\")" / "UnknownBlock(42)"
-  std::string debug() const;
-  friend bool operator==(const ScrollTargetError&, const ScrollTargetError&) = default;
+namespace scroll_target_error {
+struct InvalidCoordinate {
+  std::string name;
+  friend bool operator==(const InvalidCoordinate&, const InvalidCoordinate&) = default;
 };
+struct UnknownBlock {
+  BlockId block = 0;
+  friend bool operator==(const UnknownBlock&, const UnknownBlock&) = default;
+};
+}  // namespace scroll_target_error
+using ScrollTargetError = std::variant<scroll_target_error::InvalidCoordinate, scroll_target_error::UnknownBlock>;
 
-std::string scroll_target_error_text(const ScrollTargetError& e);
+std::string display(const ScrollTargetError& e);
+// "InvalidCoordinate(\"global_y\")" / "UnknownBlock(42)"
+std::string debug_string(const ScrollTargetError& e);
 
 using LayoutModelError = HeightIndexError;
 

@@ -151,7 +151,7 @@ std::expected<bool, std::string> DocumentRuntime::apply_height_flush(HeightFlush
                                    id, p, entry.content_version, indexed, metadata, entry.height, update_index,
                                    metadata_differs));
     if (update_index) {
-      if (auto set = height_index.set(p, entry.height); !set) return std::unexpected(set.error().to_string());
+      if (auto set = height_index.set(p, entry.height); !set) return std::unexpected(display(set.error()));
       if (auto page = page_layout.page_of_block(p)) touched_pages.insert(*page);
       index_changed = true;
       if (anchor && !animating_heights.contains(id) && p <= anchor->first) restore_anchor = true;
@@ -174,7 +174,7 @@ std::expected<bool, std::string> DocumentRuntime::apply_height_flush(HeightFlush
   }
   const double total = page_layout.total() + bottom_padding(scroll_state.viewport_height);
   if (!std::isfinite(total) || std::signbit(total)) {
-    return std::unexpected(scroll_target_error_text(ScrollTargetError::invalid("model_total_height")));
+    return std::unexpected(display(scroll_target_error::InvalidCoordinate{"model_total_height"}));
   }
   const double old_model_total = scroll_state.model_total_height;
   const double previous_total = scroll_state.previous_total_height;
@@ -195,7 +195,7 @@ std::expected<bool, std::string> DocumentRuntime::apply_height_flush(HeightFlush
         offset = std::isnan(offset) ? h : std::min(offset, h);
       }
       const double target = *height_index.prefix_height(anchor->first) + offset;
-      if (auto ok = set_global_y(target); !ok) return std::unexpected(scroll_target_error_text(ok.error()));
+      if (auto ok = set_global_y(target); !ok) return std::unexpected(display(ok.error()));
     }
   }
   if (image_trace) trace_image_resize("height.flush_end",

@@ -101,10 +101,10 @@ TEST(HeightIndex, PrefixAndSetValidateFirst) {
   for (double bad : {-1.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
     auto r = idx.set(0, bad);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, HeightIndexError::Kind::InvalidHeight);
+    EXPECT_TRUE(std::holds_alternative<height_index_error::InvalidHeight>(r.error()));
   }
-  EXPECT_EQ(idx.set(0, -1.0).error().to_string(), "invalid block height: -1");
-  EXPECT_EQ(idx.set(4, 1.0).error().to_string(), "block height index out of bounds: index 4, len 4");
+  EXPECT_EQ(display(idx.set(0, -1.0).error()), "invalid block height: -1");
+  EXPECT_EQ(display(idx.set(4, 1.0).error()), "block height index out of bounds: index 4, len 4");
   EXPECT_EQ(idx.total(), 80.0);
   auto change = idx.set(2, 35.0);
   EXPECT_EQ(change->delta, 5.0);
@@ -116,10 +116,10 @@ TEST(HeightIndex, FromDocumentReportsLookupsBeforeHeights) {
   std::unordered_map<BlockId, std::size_t> pos{{1, 0}, {2, 1}};
   std::vector<core::BlockLayoutMeta> metas{{1, -5.0, std::nullopt, 0, 0, false}, {2, 7.0, 0.0, 0, 0, true}};
   auto missing = HeightIndex::from_document(pos, metas, {1, 9});
-  EXPECT_EQ(missing.error().to_string(), "visible block 9 is missing from document index");
+  EXPECT_EQ(display(missing.error()), "visible block 9 is missing from document index");
   auto measured_zero = HeightIndex::from_document(pos, metas, {2});
   EXPECT_EQ(measured_zero->total(), 0.0);  // a measured 0 wins over the estimate
-  EXPECT_EQ(HeightIndex::from_document(pos, metas, {1, 2}).error().kind, HeightIndexError::Kind::InvalidHeight);
+  EXPECT_EQ(HeightIndex::from_document(pos, metas, {1, 2}).error(), HeightIndexError(height_index_error::InvalidHeight{-5.0}));
 }
 
 TEST(PageLayout, BuildsPagesByCountAndHeight) {
@@ -146,24 +146,73 @@ TEST(PageLayout, BuildsPagesByCountAndHeight) {
 TEST(PageLayout, PolicyAndCachedPageErrors) {
   PagePolicy bad;
   bad.max_blocks = 0;
-  EXPECT_EQ(PageLayout::build_pages(heights({1}), bad).error().to_string(),
+  EXPECT_EQ(display(PageLayout::build_pages(heights({1}), bad).error()),
             "invalid page policy: max_blocks must be > 0");
   bad = {};
   bad.target_height = std::nan("");
-  EXPECT_EQ(PageLayout::build_pages(heights({1}), bad).error().to_string(),
+  EXPECT_EQ(display(PageLayout::build_pages(heights({1}), bad).error()),
             "invalid page policy: target_height must be finite and > 0");
   auto rec = [](std::uint64_t i, std::uint64_t s, std::uint64_t n) { return PageRecord{i, s, n, 10.0, 0.0, 1.0f, 0, false}; };
   const PagePolicy pol;
-  EXPECT_EQ(PageLayout::from_cached_pages({rec(0, 0, 5), rec(1, 5, 3), rec(2, 9, 2)}, pol, 11).error().to_string(),
+  EXPECT_EQ(display(PageLayout::from_cached_pages({rec(0, 0, 5), rec(1, 5, 3), rec(2, 9, 2)}, pol, 11).error()),
             "page coverage gap/overlap: expected block_start 8, actual 9");
-  EXPECT_EQ(PageLayout::from_cached_pages({rec(0, 0, 10)}, pol, 11).error().to_string(),
+  EXPECT_EQ(display(PageLayout::from_cached_pages({rec(0, 0, 10)}, pol, 11).error()),
             "page coverage tail mismatch: covered 10, total 11");
-  EXPECT_EQ(PageLayout::from_cached_pages({rec(0, 0, 5), rec(3, 5, 5)}, pol, 10).error().to_string(),
+  EXPECT_EQ(display(PageLayout::from_cached_pages({rec(0, 0, 5), rec(3, 5, 5)}, pol, 10).error()),
             "cached page index mismatch: expected 1, actual 3");
   auto ratio = rec(0, 0, 5);
   ratio.measured_ratio = 1.5f;
-  EXPECT_EQ(PageLayout::from_cached_pages({ratio}, pol, 5).error().to_string(), "invalid measured ratio: 1.5");
+  EXPECT_EQ(display(PageLayout::from_cached_pages({ratio}, pol, 5).error()), "invalid measured ratio: 1.5");
   EXPECT_TRUE(PageLayout::from_cached_pages({rec(0, 0, 5), rec(1, 5, 5)}, pol, 10));
+}
+
+TEST(HeightIndex, ErrorTexts) {
+  namespace hie = height_index_error;
+  const std::pair<HeightIndexError, std::string_view> cases[] = {
+      {hie::IndexOutOfBounds{4, 4}, "block height index out of bounds: index 4, len 4"},
+      {hie::InvalidRange{3, 2, 5}, "invalid block height range 3..2 for len 5"},
+      {hie::InvalidHeight{-1.5}, "invalid block height: -1.5"},
+      {hie::MissingDocumentBlock{9}, "visible block 9 is missing from document index"},
+      {hie::MissingLayoutMeta{3}, "missing layout meta at document index 3"},
+      {hie::ReplacementLengthMismatch{2, 3}, "replacement length mismatch: range len 2, replacement len 3"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(display(error), text);
+}
+
+TEST(PageLayout, ErrorTexts) {
+  namespace ple = page_layout_error;
+  const PageLayoutIdentity cached{1, 2, 3, 4, 5, 6};
+  const PageLayoutIdentity expected{1, 2, 3, 4, 5, 7};
+  const std::tuple<PageLayoutError, std::string, std::string> cases[] = {
+      {ple::InvalidPagePolicy{"max_blocks must be > 0"}, "invalid page policy: max_blocks must be > 0",
+       "InvalidPagePolicy(\"max_blocks must be > 0\")"},
+      {ple::InvalidHeight{-2.0}, "invalid page height: -2", "InvalidHeight(-2.0)"},
+      {ple::PageOutOfBounds{3, 2}, "page index out of bounds: page 3, len 2", "PageOutOfBounds { page: 3, len: 2 }"},
+      {ple::CoverageGapOrOverlap{8, 9}, "page coverage gap/overlap: expected block_start 8, actual 9",
+       "CoverageGapOrOverlap { expected_start: 8, actual_start: 9 }"},
+      {ple::CoverageTailMismatch{10, 11}, "page coverage tail mismatch: covered 10, total 11",
+       "CoverageTailMismatch { covered: 10, total: 11 }"},
+      {ple::CachedPageIndexMismatch{1, 3}, "cached page index mismatch: expected 1, actual 3",
+       "CachedPageIndexMismatch { expected: 1, actual: 3 }"},
+      {ple::EmptyCachedPage{2}, "cached page 2 contains no blocks", "EmptyCachedPage { page: 2 }"},
+      {ple::CoverageOverflow{5}, "cached page 5 block coverage overflows usize", "CoverageOverflow { page: 5 }"},
+      {ple::InvalidMeasuredRatio{1.5f}, "invalid measured ratio: 1.5", "InvalidMeasuredRatio(1.5)"},
+      {ple::InvalidMaxErrorHint{-1.0}, "invalid max error hint: -1", "InvalidMaxErrorHint(-1.0)"},
+      {ple::MissingPageIdentity{}, "page layout identity is missing", "MissingPageIdentity"},
+      {ple::PageIdentityMismatch{cached, expected},
+       "page layout identity mismatch: cached " + debug_string(cached) + ", expected " + debug_string(expected),
+       "PageIdentityMismatch { cached: " + debug_string(cached) + ", expected: " + debug_string(expected) + " }"},
+      {ple::InvalidLocalRange{4, 2, 6}, "invalid page-local range 4..2 for len 6",
+       "InvalidLocalRange { start: 4, end: 2, len: 6 }"},
+      {ple::LocalReplacementLengthMismatch{2, 3}, "page-local replacement length mismatch: range 2, replacement 3",
+       "LocalReplacementLengthMismatch { range_len: 2, replacement_len: 3 }"},
+      {ple::InvalidPageSplit{1, 9, 4}, "invalid split for page 1: split 9, block count 4",
+       "InvalidPageSplit { page: 1, split_at: 9, block_count: 4 }"},
+  };
+  for (const auto& [error, text, debug] : cases) {
+    EXPECT_EQ(display(error), text);
+    EXPECT_EQ(debug_string(error), debug);
+  }
 }
 
 TEST(PageLayout, PageSummaryAndLocalErrorHints) {
@@ -177,7 +226,7 @@ TEST(PageLayout, PageSummaryAndLocalErrorHints) {
   auto cached = *PageLayout::from_cached_pages({PageRecord{0, 0, 6, 6.0, 30.0, 0.5f, 3, true}}, {}, 6);
   auto local = cached.page_local_index(0, six);
   EXPECT_EQ(local->error_hints, (std::vector<double>{0, 15, 0, 0, 15, 0}));
-  EXPECT_EQ(cached.page_local_index(1, six).error().to_string(), "page index out of bounds: page 1, len 1");
+  EXPECT_EQ(display(cached.page_local_index(1, six).error()), "page index out of bounds: page 1, len 1");
 }
 
 TEST(PageLayout, BottomPadding) {

@@ -16,20 +16,20 @@ namespace tovrel::runtime {
 
 using platform::base::saturating_add;
 
-std::string live_text_error_text(const LiveTextError& e) {
-  if (e.kind == LiveTextError::Kind::NotSingleByte) {
-    return fmt::format("byte 0x{:02X} is not a single-byte character", e.offset);
+std::string display(const LiveTextError& e) {
+  if (const auto* not_single = std::get_if<live_text_error::NotSingleByte>(&e)) {
+    return fmt::format("byte 0x{:02X} is not a single-byte character", not_single->byte);
   }
-  return fmt::format("invalid text offset {}", e.offset);
+  return fmt::format("invalid text offset {}", std::get<live_text_error::InvalidOffset>(e).offset);
 }
 
 std::expected<std::pair<std::uint64_t, std::uint64_t>, LiveTextError> live_text_insert_byte(TextModel& model,
                                                                                              std::uint64_t offset,
                                                                                              char byte) {
   const auto b = static_cast<unsigned char>(byte);
-  if (b >= 0x80) return std::unexpected(LiveTextError{LiveTextError::Kind::NotSingleByte, b});
+  if (b >= 0x80) return std::unexpected(live_text_error::NotSingleByte{b});
   if (!is_char_boundary(model.text, offset)) {
-    return std::unexpected(LiveTextError{LiveTextError::Kind::InvalidOffset, offset});
+    return std::unexpected(live_text_error::InvalidOffset{offset});
   }
   model.text.insert(model.text.begin() + static_cast<std::ptrdiff_t>(offset), byte);
   for (auto& r : model.ranges) {

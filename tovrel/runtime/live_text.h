@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tovrel/core/block_records.h"
@@ -27,14 +28,19 @@ namespace tovrel::runtime {
 
 // A refused single-byte insertion: the offset is past the end of the text or
 // inside a character, or the byte is not a character of its own.
-struct LiveTextError {
-  enum class Kind : std::uint8_t { InvalidOffset, NotSingleByte };
-  Kind kind = Kind::InvalidOffset;
+namespace live_text_error {
+struct InvalidOffset {
   std::uint64_t offset = 0;
-  friend bool operator==(const LiveTextError&, const LiveTextError&) = default;
+  friend bool operator==(const InvalidOffset&, const InvalidOffset&) = default;
 };
+struct NotSingleByte {
+  std::uint8_t byte = 0;
+  friend bool operator==(const NotSingleByte&, const NotSingleByte&) = default;
+};
+}  // namespace live_text_error
+using LiveTextError = std::variant<live_text_error::InvalidOffset, live_text_error::NotSingleByte>;
 // "invalid text offset 7" / "byte 0xC3 is not a single-byte character"
-std::string live_text_error_text(const LiveTextError& e);
+std::string display(const LiveTextError& e);
 
 // Inserts one ASCII byte at `offset`: ranges starting at or after it move right,
 // ranges running across it grow, ranges ending at or before it stay. Answers

@@ -51,15 +51,15 @@ TEST(LiveTextInsertByte, RefusesBadOffsetsAndBytesWithoutChange) {
     LiveTextError error;
     const char* text;
   } cases[] = {
-      {2, 'x', {LiveTextError::Kind::InvalidOffset, 2}, "invalid text offset 2"},
-      {4, 'x', {LiveTextError::Kind::InvalidOffset, 4}, "invalid text offset 4"},
-      {1, '\xC3', {LiveTextError::Kind::NotSingleByte, 0xC3}, "byte 0xC3 is not a single-byte character"},
+      {2, 'x', live_text_error::InvalidOffset{2}, "invalid text offset 2"},
+      {4, 'x', live_text_error::InvalidOffset{4}, "invalid text offset 4"},
+      {1, '\xC3', live_text_error::NotSingleByte{0xC3}, "byte 0xC3 is not a single-byte character"},
   };
   for (const auto& c : cases) {
     auto r = live_text_insert_byte(m, c.offset, c.byte);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), c.error);
-    EXPECT_EQ(live_text_error_text(r.error()), c.text);
+    EXPECT_EQ(display(r.error()), c.text);
     EXPECT_EQ(m.text, "a\xC3\xA9");
     EXPECT_EQ(m.ranges[0], (LiveTextRange{0, 3, 1}));
   }

@@ -95,7 +95,7 @@ std::expected<bool, std::string> DocumentRuntime::commit_local_structure_transac
   t.after_selected_blocks = std::move(after_selected_blocks);
   t.before_anchor = anchor_at_scroll(*this);
   auto applied = apply_transaction(t, origin);
-  if (!applied) return std::unexpected(transaction_error_text(applied.error()));
+  if (!applied) return std::unexpected(display(applied.error()));
   const auto after = anchor_at_scroll(*this);
   if (!undo_history.undo_entries.empty()) {
     auto& e = undo_history.undo_entries.back();

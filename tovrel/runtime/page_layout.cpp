@@ -12,31 +12,12 @@ using platform::base::display_float;
 
 namespace {
 
-PageLayoutError err(PageLayoutError::Kind k, std::uint64_t a = 0, std::uint64_t b = 0, std::uint64_t c = 0) {
-  PageLayoutError e;
-  e.kind = k;
-  e.a = a;
-  e.b = b;
-  e.c = c;
-  return e;
-}
-PageLayoutError err_value(PageLayoutError::Kind k, double v) {
-  PageLayoutError e;
-  e.kind = k;
-  e.value = v;
-  return e;
-}
+namespace ple = page_layout_error;
 
 std::expected<void, PageLayoutError> check_policy(const PagePolicy& p) {
-  PageLayoutError e;
-  e.kind = PageLayoutError::Kind::InvalidPagePolicy;
-  if (p.max_blocks == 0) {
-    e.message = "max_blocks must be > 0";
-    return std::unexpected(e);
-  }
+  if (p.max_blocks == 0) return std::unexpected(ple::InvalidPagePolicy{"max_blocks must be > 0"});
   if (!(std::isfinite(p.target_height) && p.target_height > 0.0)) {
-    e.message = "target_height must be finite and > 0";
-    return std::unexpected(e);
+    return std::unexpected(ple::InvalidPagePolicy{"target_height must be finite and > 0"});
   }
   return {};
 }
@@ -61,58 +42,90 @@ std::string debug_string(const PageLayoutIdentity& id) {
       id.page_index);
 }
 
-std::string PageLayoutError::to_string() const {
-  using K = Kind;
-  switch (kind) {
-    case K::InvalidPagePolicy: return "invalid page policy: " + message;
-    case K::InvalidHeight: return "invalid page height: " + display_float(value);
-    case K::PageOutOfBounds: return fmt::format("page index out of bounds: page {}, len {}", a, b);
-    case K::CoverageGapOrOverlap:
-      return fmt::format("page coverage gap/overlap: expected block_start {}, actual {}", a, b);
-    case K::CoverageTailMismatch: return fmt::format("page coverage tail mismatch: covered {}, total {}", a, b);
-    case K::CachedPageIndexMismatch: return fmt::format("cached page index mismatch: expected {}, actual {}", a, b);
-    case K::EmptyCachedPage: return fmt::format("cached page {} contains no blocks", a);
-    case K::CoverageOverflow: return fmt::format("cached page {} block coverage overflows usize", a);
-    case K::InvalidMeasuredRatio: return "invalid measured ratio: " + display_float(static_cast<float>(value));
-    case K::InvalidMaxErrorHint: return "invalid max error hint: " + display_float(value);
-    case K::MissingPageIdentity: return "page layout identity is missing";
-    case K::PageIdentityMismatch:
-      return "page layout identity mismatch: cached " + debug_string(cached) + ", expected " + debug_string(expected);
-    case K::InvalidLocalRange: return fmt::format("invalid page-local range {}..{} for len {}", a, b, c);
-    case K::LocalReplacementLengthMismatch:
-      return fmt::format("page-local replacement length mismatch: range {}, replacement {}", a, b);
-    case K::InvalidPageSplit:
-      return fmt::format("invalid split for page {}: split {}, block count {}", a, b, c);
-  }
-  return {};
+namespace {
+
+using platform::base::debug_float;
+
+// Each alternative's display text, then its debug form.
+std::string text_of(const ple::InvalidPagePolicy& e) { return "invalid page policy: " + e.message; }
+std::string debug_of(const ple::InvalidPagePolicy& e) {
+  return "InvalidPagePolicy(" + platform::base::debug_quoted(e.message) + ")";
+}
+std::string text_of(const ple::InvalidHeight& e) { return "invalid page height: " + display_float(e.height); }
+std::string debug_of(const ple::InvalidHeight& e) { return "InvalidHeight(" + debug_float(e.height) + ")"; }
+std::string text_of(const ple::PageOutOfBounds& e) {
+  return fmt::format("page index out of bounds: page {}, len {}", e.page, e.len);
+}
+std::string debug_of(const ple::PageOutOfBounds& e) {
+  return fmt::format("PageOutOfBounds {{ page: {}, len: {} }}", e.page, e.len);
+}
+std::string text_of(const ple::CoverageGapOrOverlap& e) {
+  return fmt::format("page coverage gap/overlap: expected block_start {}, actual {}", e.expected_start, e.actual_start);
+}
+std::string debug_of(const ple::CoverageGapOrOverlap& e) {
+  return fmt::format("CoverageGapOrOverlap {{ expected_start: {}, actual_start: {} }}", e.expected_start,
+                     e.actual_start);
+}
+std::string text_of(const ple::CoverageTailMismatch& e) {
+  return fmt::format("page coverage tail mismatch: covered {}, total {}", e.covered, e.total);
+}
+std::string debug_of(const ple::CoverageTailMismatch& e) {
+  return fmt::format("CoverageTailMismatch {{ covered: {}, total: {} }}", e.covered, e.total);
+}
+std::string text_of(const ple::CachedPageIndexMismatch& e) {
+  return fmt::format("cached page index mismatch: expected {}, actual {}", e.expected, e.actual);
+}
+std::string debug_of(const ple::CachedPageIndexMismatch& e) {
+  return fmt::format("CachedPageIndexMismatch {{ expected: {}, actual: {} }}", e.expected, e.actual);
+}
+std::string text_of(const ple::EmptyCachedPage& e) { return fmt::format("cached page {} contains no blocks", e.page); }
+std::string debug_of(const ple::EmptyCachedPage& e) { return fmt::format("EmptyCachedPage {{ page: {} }}", e.page); }
+std::string text_of(const ple::CoverageOverflow& e) {
+  return fmt::format("cached page {} block coverage overflows usize", e.page);
+}
+std::string debug_of(const ple::CoverageOverflow& e) { return fmt::format("CoverageOverflow {{ page: {} }}", e.page); }
+std::string text_of(const ple::InvalidMeasuredRatio& e) { return "invalid measured ratio: " + display_float(e.ratio); }
+std::string debug_of(const ple::InvalidMeasuredRatio& e) { return "InvalidMeasuredRatio(" + debug_float(e.ratio) + ")"; }
+std::string text_of(const ple::InvalidMaxErrorHint& e) { return "invalid max error hint: " + display_float(e.hint); }
+std::string debug_of(const ple::InvalidMaxErrorHint& e) { return "InvalidMaxErrorHint(" + debug_float(e.hint) + ")"; }
+std::string text_of(const ple::MissingPageIdentity&) { return "page layout identity is missing"; }
+std::string debug_of(const ple::MissingPageIdentity&) { return "MissingPageIdentity"; }
+std::string text_of(const ple::PageIdentityMismatch& e) {
+  return "page layout identity mismatch: cached " + debug_string(e.cached) + ", expected " + debug_string(e.expected);
+}
+std::string debug_of(const ple::PageIdentityMismatch& e) {
+  return "PageIdentityMismatch { cached: " + debug_string(e.cached) + ", expected: " + debug_string(e.expected) + " }";
+}
+std::string text_of(const ple::InvalidLocalRange& e) {
+  return fmt::format("invalid page-local range {}..{} for len {}", e.start, e.end, e.len);
+}
+std::string debug_of(const ple::InvalidLocalRange& e) {
+  return fmt::format("InvalidLocalRange {{ start: {}, end: {}, len: {} }}", e.start, e.end, e.len);
+}
+std::string text_of(const ple::LocalReplacementLengthMismatch& e) {
+  return fmt::format("page-local replacement length mismatch: range {}, replacement {}", e.range_len,
+                     e.replacement_len);
+}
+std::string debug_of(const ple::LocalReplacementLengthMismatch& e) {
+  return fmt::format("LocalReplacementLengthMismatch {{ range_len: {}, replacement_len: {} }}", e.range_len,
+                     e.replacement_len);
+}
+std::string text_of(const ple::InvalidPageSplit& e) {
+  return fmt::format("invalid split for page {}: split {}, block count {}", e.page, e.split_at, e.block_count);
+}
+std::string debug_of(const ple::InvalidPageSplit& e) {
+  return fmt::format("InvalidPageSplit {{ page: {}, split_at: {}, block_count: {} }}", e.page, e.split_at,
+                     e.block_count);
 }
 
-std::string PageLayoutError::debug() const {
-  using K = Kind;
-  using platform::base::debug_float;
-  switch (kind) {
-    case K::InvalidPagePolicy: return "InvalidPagePolicy(" + platform::base::debug_quoted(message) + ")";
-    case K::InvalidHeight: return "InvalidHeight(" + debug_float(value) + ")";
-    case K::PageOutOfBounds: return fmt::format("PageOutOfBounds {{ page: {}, len: {} }}", a, b);
-    case K::CoverageGapOrOverlap:
-      return fmt::format("CoverageGapOrOverlap {{ expected_start: {}, actual_start: {} }}", a, b);
-    case K::CoverageTailMismatch: return fmt::format("CoverageTailMismatch {{ covered: {}, total: {} }}", a, b);
-    case K::CachedPageIndexMismatch:
-      return fmt::format("CachedPageIndexMismatch {{ expected: {}, actual: {} }}", a, b);
-    case K::EmptyCachedPage: return fmt::format("EmptyCachedPage {{ page: {} }}", a);
-    case K::CoverageOverflow: return fmt::format("CoverageOverflow {{ page: {} }}", a);
-    case K::InvalidMeasuredRatio: return "InvalidMeasuredRatio(" + debug_float(static_cast<float>(value)) + ")";
-    case K::InvalidMaxErrorHint: return "InvalidMaxErrorHint(" + debug_float(value) + ")";
-    case K::MissingPageIdentity: return "MissingPageIdentity";
-    case K::PageIdentityMismatch:
-      return "PageIdentityMismatch { cached: " + debug_string(cached) + ", expected: " + debug_string(expected) + " }";
-    case K::InvalidLocalRange: return fmt::format("InvalidLocalRange {{ start: {}, end: {}, len: {} }}", a, b, c);
-    case K::LocalReplacementLengthMismatch:
-      return fmt::format("LocalReplacementLengthMismatch {{ range_len: {}, replacement_len: {} }}", a, b);
-    case K::InvalidPageSplit:
-      return fmt::format("InvalidPageSplit {{ page: {}, split_at: {}, block_count: {} }}", a, b, c);
-  }
-  return {};
+}  // namespace
+
+std::string display(const PageLayoutError& e) {
+  return std::visit([](const auto& alternative) { return text_of(alternative); }, e);
+}
+
+std::string debug_string(const PageLayoutError& e) {
+  return std::visit([](const auto& alternative) { return debug_of(alternative); }, e);
 }
 
 double bottom_padding(double viewport_height) {
@@ -232,26 +245,25 @@ void PageLayout::build_over(const HeightIndex& heights, std::span<const PageReco
 std::expected<PageLayout, PageLayoutError> PageLayout::from_cached_pages(std::vector<PageRecord> pages,
                                                                         const PagePolicy& policy,
                                                                         std::uint64_t visible_block_count) {
-  using K = PageLayoutError::Kind;
   if (auto ok = check_policy(policy); !ok) return std::unexpected(ok.error());
   for (std::uint64_t p = 0; p < pages.size(); ++p) {
     const auto& r = pages[p];
-    if (r.page_index != p) return std::unexpected(err(K::CachedPageIndexMismatch, p, r.page_index));
-    if (!is_valid_block_height(r.height)) return std::unexpected(err_value(K::InvalidHeight, r.height));
+    if (r.page_index != p) return std::unexpected(ple::CachedPageIndexMismatch{p, r.page_index});
+    if (!is_valid_block_height(r.height)) return std::unexpected(ple::InvalidHeight{r.height});
     if (!std::isfinite(r.measured_ratio) || r.measured_ratio < 0.0f || r.measured_ratio > 1.0f) {
-      return std::unexpected(err_value(K::InvalidMeasuredRatio, r.measured_ratio));
+      return std::unexpected(ple::InvalidMeasuredRatio{r.measured_ratio});
     }
     if (!is_valid_block_height(r.max_error_hint)) {
-      return std::unexpected(err_value(K::InvalidMaxErrorHint, r.max_error_hint));
+      return std::unexpected(ple::InvalidMaxErrorHint{r.max_error_hint});
     }
-    if (r.block_count == 0) return std::unexpected(err(K::EmptyCachedPage, p));
+    if (r.block_count == 0) return std::unexpected(ple::EmptyCachedPage{p});
   }
   std::uint64_t s = 0;
   for (const auto& r : pages) {
-    if (r.block_start_index != s) return std::unexpected(err(K::CoverageGapOrOverlap, s, r.block_start_index));
-    if (__builtin_add_overflow(s, r.block_count, &s)) return std::unexpected(err(K::CoverageOverflow, r.page_index));
+    if (r.block_start_index != s) return std::unexpected(ple::CoverageGapOrOverlap{s, r.block_start_index});
+    if (__builtin_add_overflow(s, r.block_count, &s)) return std::unexpected(ple::CoverageOverflow{r.page_index});
   }
-  if (s != visible_block_count) return std::unexpected(err(K::CoverageTailMismatch, s, visible_block_count));
+  if (s != visible_block_count) return std::unexpected(ple::CoverageTailMismatch{s, visible_block_count});
   PageLayout out;
   out.policy_ = policy;
   out.tree_ = page_tree(pages);
@@ -263,12 +275,11 @@ std::expected<PageLayout, PageLayoutError> PageLayout::from_cached_pages(std::ve
 
 std::expected<PageLocalIndex, PageLayoutError> PageLayout::page_local_index(std::uint64_t page,
                                                                            const HeightIndex& heights) const {
-  using K = PageLayoutError::Kind;
-  if (page >= pages_.size()) return std::unexpected(err(K::PageOutOfBounds, page, pages_.size()));
+  if (page >= pages_.size()) return std::unexpected(ple::PageOutOfBounds{page, pages_.size()});
   const auto& r = pages_[page];
   const std::uint64_t start = r.block_start_index;
   const std::uint64_t end = start + r.block_count;
-  if (end > heights.len()) return std::unexpected(err(K::CoverageTailMismatch, heights.len(), end));
+  if (end > heights.len()) return std::unexpected(ple::CoverageTailMismatch{heights.len(), end});
   PageLocalIndex local;
   local.page_index = r.page_index;
   local.block_start_index = start;
@@ -276,7 +287,7 @@ std::expected<PageLocalIndex, PageLayoutError> PageLayout::page_local_index(std:
   local.states.assign(heights.states().begin() + start, heights.states().begin() + end);
   std::uint64_t unmeasured = 0;
   for (std::size_t i = 0; i < local.heights.size(); ++i) {
-    if (!is_valid_block_height(local.heights[i])) return std::unexpected(err_value(K::InvalidHeight, local.heights[i]));
+    if (!is_valid_block_height(local.heights[i])) return std::unexpected(ple::InvalidHeight{local.heights[i]});
     if (local.states[i] != kHeightMeasured) ++unmeasured;
   }
   local.error_hints.resize(local.heights.size(), 0.0);
@@ -292,15 +303,14 @@ std::expected<PageLocalIndex, PageLayoutError> PageLayout::page_local_index(std:
 
 std::expected<PageLocalIndex, PageLayoutError> PageLayout::refresh_page(std::uint64_t page,
                                                                        const HeightIndex& heights) {
-  using K = PageLayoutError::Kind;
   auto local = page_local_index(page, heights);
   if (!local) return local;
   if (local->page_index >= pages_.size()) {
-    return std::unexpected(err(K::PageOutOfBounds, local->page_index, pages_.size()));
+    return std::unexpected(ple::PageOutOfBounds{local->page_index, pages_.size()});
   }
   PageRecord& r = pages_[local->page_index];
   if (r.block_start_index != local->block_start_index || r.block_count != local->heights.size()) {
-    return std::unexpected(err(K::CoverageGapOrOverlap, r.block_start_index, local->block_start_index));
+    return std::unexpected(ple::CoverageGapOrOverlap{r.block_start_index, local->block_start_index});
   }
   const double old = r.height;
   std::uint64_t measured = 0;

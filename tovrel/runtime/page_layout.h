@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "tovrel/runtime/height_index.h"
@@ -59,22 +60,89 @@ struct PageLayoutIdentity {
 // "PageLayoutIdentity { document_id: 1, structure_version: 2, … }"
 std::string debug_string(const PageLayoutIdentity& id);
 
-struct PageLayoutError {
-  enum class Kind : std::uint8_t {
-    InvalidPagePolicy, InvalidHeight, PageOutOfBounds, CoverageGapOrOverlap, CoverageTailMismatch,
-    CachedPageIndexMismatch, EmptyCachedPage, CoverageOverflow, InvalidMeasuredRatio, InvalidMaxErrorHint,
-    MissingPageIdentity, PageIdentityMismatch, InvalidLocalRange, LocalReplacementLengthMismatch, InvalidPageSplit
-  };
-  Kind kind = Kind::InvalidPagePolicy;
-  std::uint64_t a = 0, b = 0, c = 0;  // the variant's counts, in field order
-  double value = 0.0;                 // InvalidHeight / InvalidMeasuredRatio / InvalidMaxErrorHint
-  std::string message;                // InvalidPagePolicy
-  PageLayoutIdentity cached, expected;
-
-  std::string to_string() const;
-  // The structured debug form ("PageOutOfBounds { page: 3, len: 2 }").
-  std::string debug() const;
+namespace page_layout_error {
+struct InvalidPagePolicy {
+  std::string message;
+  friend bool operator==(const InvalidPagePolicy&, const InvalidPagePolicy&) = default;
 };
+struct InvalidHeight {
+  double height = 0.0;
+  friend bool operator==(const InvalidHeight&, const InvalidHeight&) = default;
+};
+struct PageOutOfBounds {
+  std::uint64_t page = 0;
+  std::uint64_t len = 0;
+  friend bool operator==(const PageOutOfBounds&, const PageOutOfBounds&) = default;
+};
+struct CoverageGapOrOverlap {
+  std::uint64_t expected_start = 0;
+  std::uint64_t actual_start = 0;
+  friend bool operator==(const CoverageGapOrOverlap&, const CoverageGapOrOverlap&) = default;
+};
+struct CoverageTailMismatch {
+  std::uint64_t covered = 0;
+  std::uint64_t total = 0;
+  friend bool operator==(const CoverageTailMismatch&, const CoverageTailMismatch&) = default;
+};
+struct CachedPageIndexMismatch {
+  std::uint64_t expected = 0;
+  std::uint64_t actual = 0;
+  friend bool operator==(const CachedPageIndexMismatch&, const CachedPageIndexMismatch&) = default;
+};
+struct EmptyCachedPage {
+  std::uint64_t page = 0;
+  friend bool operator==(const EmptyCachedPage&, const EmptyCachedPage&) = default;
+};
+struct CoverageOverflow {
+  std::uint64_t page = 0;
+  friend bool operator==(const CoverageOverflow&, const CoverageOverflow&) = default;
+};
+struct InvalidMeasuredRatio {
+  float ratio = 0.0f;
+  friend bool operator==(const InvalidMeasuredRatio&, const InvalidMeasuredRatio&) = default;
+};
+struct InvalidMaxErrorHint {
+  double hint = 0.0;
+  friend bool operator==(const InvalidMaxErrorHint&, const InvalidMaxErrorHint&) = default;
+};
+struct MissingPageIdentity {
+  friend bool operator==(const MissingPageIdentity&, const MissingPageIdentity&) = default;
+};
+struct PageIdentityMismatch {
+  PageLayoutIdentity cached;
+  PageLayoutIdentity expected;
+  friend bool operator==(const PageIdentityMismatch&, const PageIdentityMismatch&) = default;
+};
+struct InvalidLocalRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint64_t len = 0;
+  friend bool operator==(const InvalidLocalRange&, const InvalidLocalRange&) = default;
+};
+struct LocalReplacementLengthMismatch {
+  std::uint64_t range_len = 0;
+  std::uint64_t replacement_len = 0;
+  friend bool operator==(const LocalReplacementLengthMismatch&, const LocalReplacementLengthMismatch&) = default;
+};
+struct InvalidPageSplit {
+  std::uint64_t page = 0;
+  std::uint64_t split_at = 0;
+  std::uint64_t block_count = 0;
+  friend bool operator==(const InvalidPageSplit&, const InvalidPageSplit&) = default;
+};
+}  // namespace page_layout_error
+using PageLayoutError = std::variant<
+    page_layout_error::InvalidPagePolicy, page_layout_error::InvalidHeight, page_layout_error::PageOutOfBounds,
+    page_layout_error::CoverageGapOrOverlap, page_layout_error::CoverageTailMismatch,
+    page_layout_error::CachedPageIndexMismatch, page_layout_error::EmptyCachedPage, page_layout_error::CoverageOverflow,
+    page_layout_error::InvalidMeasuredRatio, page_layout_error::InvalidMaxErrorHint,
+    page_layout_error::MissingPageIdentity, page_layout_error::PageIdentityMismatch,
+    page_layout_error::InvalidLocalRange, page_layout_error::LocalReplacementLengthMismatch,
+    page_layout_error::InvalidPageSplit>;
+// "page index out of bounds: page 3, len 2", …
+std::string display(const PageLayoutError& e);
+// The structured debug form ("PageOutOfBounds { page: 3, len: 2 }").
+std::string debug_string(const PageLayoutError& e);
 
 struct PageLocalIndex {
   bool dirty = false;

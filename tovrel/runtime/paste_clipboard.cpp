@@ -144,7 +144,7 @@ PasteOutcome DocumentRuntime::commit_surface_rich_text(const core::SurfaceId& su
     t.after_anchor = t.before_anchor;
   }
   auto applied = apply_transaction(t, origin);
-  if (!applied) return std::unexpected(transaction_error_text(applied.error()));
+  if (!applied) return std::unexpected(display(applied.error()));
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tovrel/core/block_attrs.h"
@@ -23,11 +24,28 @@
 
 namespace tovrel::runtime {
 
-struct RenderWindowError {
-  enum class Kind : std::uint8_t { LengthMismatch, NotPlaceholder, ReplacementIsPlaceholder, PageOutOfBounds };
-  Kind kind = Kind::LengthMismatch;
-  std::uint64_t a = 0, b = 0, c = 0;  // block_range_len, block_ids_len, local_heights_len | page, len
+namespace render_window_error {
+struct LengthMismatch {
+  std::uint64_t block_range_len = 0;
+  std::uint64_t block_ids_len = 0;
+  std::uint64_t local_heights_len = 0;
+  friend bool operator==(const LengthMismatch&, const LengthMismatch&) = default;
 };
+struct NotPlaceholder {
+  friend bool operator==(const NotPlaceholder&, const NotPlaceholder&) = default;
+};
+struct ReplacementIsPlaceholder {
+  friend bool operator==(const ReplacementIsPlaceholder&, const ReplacementIsPlaceholder&) = default;
+};
+struct PageOutOfBounds {
+  std::uint64_t page = 0;
+  std::uint64_t len = 0;
+  friend bool operator==(const PageOutOfBounds&, const PageOutOfBounds&) = default;
+};
+}  // namespace render_window_error
+using RenderWindowError =
+    std::variant<render_window_error::LengthMismatch, render_window_error::NotPlaceholder,
+                 render_window_error::ReplacementIsPlaceholder, render_window_error::PageOutOfBounds>;
 
 struct RenderWindow {
   bool placeholder = false;

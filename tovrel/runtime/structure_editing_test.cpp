@@ -316,7 +316,7 @@ TEST(StructureEditing, RandomTransactionsMatchAFullRebuild) {
       const StructureIndex before = rt.structure_index;
       const auto expected = ref.run(ops);
       auto r = rt.apply_transaction(tx(ops, 1000 + step), core::TransactionOrigin::User);
-      ASSERT_EQ(r ? std::string("applied") : transaction_error_text(r.error()), expected.value_or("applied")) << where;
+      ASSERT_EQ(r ? std::string("applied") : display(r.error()), expected.value_or("applied")) << where;
       if (!r) {
         ++refused;
         expect_same_index(rt.structure_index, before, where);
@@ -367,7 +367,7 @@ TEST(StructureEditing, ARefusedMultiOperationTransactionLeavesTheIndexBitIdentic
     const auto visible = rt.visible_index.ids;
     auto r = rt.apply_transaction(tx(c.ops, 2), core::TransactionOrigin::User);
     ASSERT_FALSE(r) << c.name;
-    EXPECT_EQ(transaction_error_text(r.error()), c.error) << c.name;
+    EXPECT_EQ(display(r.error()), c.error) << c.name;
     expect_same_index(rt.structure_index, before, c.name);
     EXPECT_EQ(rt.structure_index.tree_verified, before.tree_verified) << c.name;
     EXPECT_EQ(rt.visible_index.ids, visible) << c.name;
@@ -394,8 +394,9 @@ TEST(StructureEditing, ARefusedDerivedUpdateRollsTheStructureBackAndKeepsTheView
          2),
       core::TransactionOrigin::User);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, TransactionError::Kind::InvalidStructure);
-  EXPECT_NE(r.error().message.find("height"), std::string::npos) << r.error().message;  // the layout's refusal
+  const auto* invalid = std::get_if<transaction_error::InvalidStructure>(&r.error());
+  ASSERT_NE(invalid, nullptr) << display(r.error());
+  EXPECT_NE(invalid->message.find("height"), std::string::npos) << invalid->message;  // the layout's refusal
   expect_same_index(rt.structure_index, before, "refused");
   EXPECT_EQ(rt.visible_index.ids, visible);
   EXPECT_EQ(rt.height_index.total(), total);
@@ -417,7 +418,7 @@ TEST(StructureEditing, AFirstTransactionOnAnUnwalkedStructureNamesItsOldFault) {
   DocumentRuntime rt = runtime_of(broken);
   auto r = rt.apply_transaction(tx({op::InsertBlock{0, rec(9)}}, 1), core::TransactionOrigin::User);
   ASSERT_FALSE(r);
-  EXPECT_EQ(transaction_error_text(r.error()),
+  EXPECT_EQ(display(r.error()),
             "transaction produces invalid structure: block 3 parent/depth mismatch: parent 1, nearest ancestor 2 at "
             "depth 1");
   EXPECT_EQ(rt.index_records(), broken);

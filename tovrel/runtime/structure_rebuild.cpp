@@ -49,7 +49,7 @@ std::expected<void, std::string> DocumentRuntime::update_derived_indexes(std::sp
   // refused rebuild leaves.
   if (!change) return rebuild_derived_indexes();
   if (auto ok = page_layout.rebuild_from(height_index, PagePolicy::stored_document(), *change); !ok) {
-    return std::unexpected(ok.error().to_string());
+    return std::unexpected(display(ok.error()));
   }
   stale_layout_blocks.clear();
   return install_page_layout();
@@ -71,7 +71,7 @@ std::expected<void, std::string> DocumentRuntime::rebuild_visibility() {
 
 std::expected<void, std::string> DocumentRuntime::set_block_folded(BlockId id, bool folded) {
   auto p = structure_index.position_of(id);
-  if (!p) return std::unexpected(scroll_target_error_text(ScrollTargetError::unknown_block(id)));
+  if (!p) return std::unexpected(display(scroll_target_error::UnknownBlock{id}));
   std::uint32_t& flags = structure_index.flags[*p];
   const std::uint32_t next = folded ? (flags | core::kBlockFlagFolded) : (flags & ~core::kBlockFlagFolded);
   if (next == flags) return {};

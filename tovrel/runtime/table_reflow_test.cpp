@@ -135,7 +135,7 @@ TEST(TableReflow, RowsInsertedByATransactionAreMeasuredAfterIt) {
   const core::TableEditOperation remove{core::table_op::DeleteRows{2, 1, {row}}};
   auto t = transaction_from_operations(50, core::TransactionKind::ExplicitCommand, 50, {insert}, {remove});
   auto applied = rt.apply_transaction(t, core::TransactionOrigin::User);
-  ASSERT_TRUE(applied) << transaction_error_text(applied.error());
+  ASSERT_TRUE(applied) << display(applied.error());
   const std::uint64_t version_after_transaction = meta(rt, 2).layout_version;
 
   remeasure_changed_tables(rt, applied->changed_blocks);

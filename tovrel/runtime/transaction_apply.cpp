@@ -19,22 +19,6 @@ namespace tovrel::runtime {
 using platform::base::saturating_add;
 using core::TransactionPrecondition;
 
-std::string transaction_error_text(const TransactionError& e) {
-  using K = TransactionError::Kind;
-  switch (e.kind) {
-    case K::MissingPermission:
-      return fmt::format("transaction requires {} permission",
-                         kTransactionPermissionNames[static_cast<int>(e.permission)]);
-    case K::PreconditionFailed:
-      return fmt::format("transaction precondition #{} failed: {}", e.index, e.message);
-    case K::OperationPreconditionFailed:
-      return fmt::format("transaction op #{} precondition failed: {}", e.index, e.message);
-    case K::InvalidStructure:
-      break;
-  }
-  return "transaction produces invalid structure: " + e.message;
-}
-
 namespace {
 
 std::optional<std::string> check_precondition(const DocumentRuntime& rt, const TransactionPrecondition& p) {
@@ -383,7 +367,7 @@ std::expected<AppliedTransaction, TransactionError> DocumentRuntime::apply_trans
     const core::EditTransaction& t, core::TransactionOrigin origin) {
   // 1. preconditions against the runtime as it is.
   for (std::size_t p = 0; p < t.preconditions.size(); ++p) {
-    if (auto m = check_precondition(*this, t.preconditions[p])) return std::unexpected(TransactionError::precondition(p, *m));
+    if (auto m = check_precondition(*this, t.preconditions[p])) return std::unexpected(transaction_error::PreconditionFailed{p, *m});
   }
   // 2-3. staging: structural operations edit the structure index in place,
   // journaled; the staging rolls them back unless the installation keeps them.
@@ -392,7 +376,7 @@ std::expected<AppliedTransaction, TransactionError> DocumentRuntime::apply_trans
                        may_repeat_an_id(ops) ? StructureEditor::Mode::PrivateCopy : StructureEditor::Mode::InPlace);
   for (std::size_t i = 0; i < ops.size(); ++i) {
     if (auto ok = stage_operation(*this, s, ops[i]); !ok) {
-      return std::unexpected(TransactionError::operation(i, std::move(ok.error())));
+      return std::unexpected(transaction_error::OperationPreconditionFailed{i, std::move(ok.error())});
     }
   }
   // 4. layout invalidation.
@@ -409,7 +393,7 @@ std::expected<AppliedTransaction, TransactionError> DocumentRuntime::apply_trans
   if (s.structure_changed) {
     s.flush_record_edits();
     auto ok = s.editor().in_place() ? install_in_place(*this, s.editor()) : install_copy(*this, s.editor());
-    if (!ok) return std::unexpected(TransactionError::invalid_structure(std::move(ok.error())));
+    if (!ok) return std::unexpected(transaction_error::InvalidStructure{std::move(ok.error())});
   } else {
     for (BlockId id : s.content_changed) {
       auto p = structure_index.position_of(id);

@@ -52,7 +52,20 @@ core::EditTransaction tx(std::vector<EditOperation> ops, std::vector<EditOperati
 
 std::string refusal(DocumentRuntime& rt, std::vector<EditOperation> ops) {
   auto r = rt.apply_transaction(tx(std::move(ops)), O::User);
-  return r ? std::string("applied") : transaction_error_text(r.error());
+  return r ? std::string("applied") : display(r.error());
+}
+
+// The refusal's own message, without the text that says which kind it is.
+std::string message_of(const TransactionError& e) {
+  return std::visit(
+      [](const auto& alternative) -> std::string {
+        if constexpr (requires { alternative.message; }) {
+          return alternative.message;
+        } else {
+          return "missing permission";
+        }
+      },
+      e);
 }
 
 std::string text_of(const DocumentRuntime& rt, BlockId id) { return rt.resident(id)->payload.plain_text(); }
@@ -83,12 +96,24 @@ TEST(TransactionApply, PreconditionsAreCheckedInOrderWithTheirTexts) {
     t.preconditions = c.pre;
     auto r = rt.apply_transaction(t, O::User);
     ASSERT_FALSE(r);
-    EXPECT_EQ(transaction_error_text(r.error()), c.text);
+    EXPECT_EQ(display(r.error()), c.text);
   }
   EXPECT_EQ(text_of(rt, 1), "aaaa");
   EXPECT_TRUE(rt.journal_outbox.empty());
-  EXPECT_EQ(transaction_error_text(TransactionError::missing_permission(TransactionPermission::ManageAssets)),
-            "transaction requires ManageAssets permission");
+}
+
+TEST(TransactionApply, ErrorTexts) {
+  namespace te = transaction_error;
+  const std::pair<TransactionError, std::string_view> cases[] = {
+      {te::MissingPermission{TransactionPermission::ManageAssets}, "transaction requires ManageAssets permission"},
+      {te::PreconditionFailed{0, "document revision is 12, expected 11"},
+       "transaction precondition #0 failed: document revision is 12, expected 11"},
+      {te::OperationPreconditionFailed{2, "block 9 does not exist"},
+       "transaction op #2 precondition failed: block 9 does not exist"},
+      {te::InvalidStructure{"block 4 is its own ancestor"},
+       "transaction produces invalid structure: block 4 is its own ancestor"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(display(error), text);
 }
 
 TEST(TransactionApply, ARefusedOperationLeavesEverythingAsItWas) {
@@ -100,7 +125,7 @@ TEST(TransactionApply, ARefusedOperationLeavesEverythingAsItWas) {
                                    {core::edit_op::DeleteText{1, {0, 1}}}),
                                 O::User);
   ASSERT_FALSE(r);
-  EXPECT_EQ(transaction_error_text(r.error()), "transaction op #2 precondition failed: block 9 does not exist");
+  EXPECT_EQ(display(r.error()), "transaction op #2 precondition failed: block 9 does not exist");
   EXPECT_EQ(rt.index_records(), records);
   EXPECT_EQ(text_of(rt, 1), "aaaa");
   EXPECT_EQ(rt.revision, revision);
@@ -141,7 +166,7 @@ TEST(TransactionApply, StructureOperationRefusals) {
     DocumentRuntime rt = fixture();
     auto r = rt.apply_transaction(tx(c.ops), O::User);
     ASSERT_FALSE(r) << c.message;
-    EXPECT_EQ(r.error().message, c.message);
+    EXPECT_EQ(message_of(r.error()), c.message);
   }
 }
 
@@ -198,7 +223,7 @@ TEST(TransactionApply, TextAndPayloadOperations) {
   for (const auto& c : cases) {
     auto r = rt.apply_transaction(tx(c.ops), O::User);
     ASSERT_FALSE(r) << c.message;
-    EXPECT_EQ(r.error().message, c.message);
+    EXPECT_EQ(message_of(r.error()), c.message);
   }
   // A code block takes text edits; an HTML block refuses InsertText.
   rt.install_resident_record(pay(1, core::HtmlBody{"<b>", true}, RichBlockKind(V::Html)));
@@ -255,7 +280,7 @@ TEST(TransactionApply, FailedPageLayoutRebuildLeavesTheDocumentAsBefore) {
   auto bad = rec(9, RichBlockKind::paragraph(), 0, std::nullopt, -2.0);
   auto r = rt.apply_transaction(tx({core::edit_op::InsertBlock{0, bad}}, {core::edit_op::DeleteBlock{9}}), O::User);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, TransactionError::Kind::InvalidStructure);
+  EXPECT_TRUE(std::holds_alternative<transaction_error::InvalidStructure>(r.error()));
   EXPECT_EQ(rt.index_records(), records);
   EXPECT_EQ(rt.structure_index.structure_version, sv);
   EXPECT_EQ(rt.visible_index.ids, visible);
@@ -320,7 +345,7 @@ TEST(TransactionApply, TableOperations) {
     auto r = rt.apply_transaction(tx({c.op}), O::User);
     ASSERT_FALSE(r) << c.message;
     if (!r) continue;
-    EXPECT_EQ(r.error().message, c.message);
+    EXPECT_EQ(message_of(r.error()), c.message);
   }
   ASSERT_TRUE(rt.apply_transaction(tx({table(core::table_op::InsertRows{2, 0, {live.rows[0]}})}), O::User));
   EXPECT_EQ(rt.table_runtimes.at(2)->payload->header_rows, 2u);
@@ -360,7 +385,7 @@ TEST(TransactionApply, CollectionCommentAndAssetOperations) {
   for (const auto& k : cases) {
     auto r = rt.apply_transaction(tx({k.op}), O::User);
     ASSERT_FALSE(r) << k.message;
-    EXPECT_EQ(r.error().message, k.message);
+    EXPECT_EQ(message_of(r.error()), k.message);
   }
   ASSERT_TRUE(rt.apply_transaction(tx({col(core::collection_op::InsertRecord{2, 0, rec1}),
                                        col(core::collection_op::SetRecordValue{2, 70, 1, 1, rec1.values[0].second, {}}),

@@ -4,7 +4,7 @@
 // changed, for the view to refresh exactly those blocks) or a
 // `TransactionError` (why nothing changed). The error's display text is what
 // most callers pass on:
-//   transaction_error_text(TransactionError::precondition(0, "document revision is 12, expected 11"))
+//   display(transaction_error::PreconditionFailed{0, "document revision is 12, expected 11"})
 //     → "transaction precondition #0 failed: document revision is 12, expected 11"
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace tovrel::runtime {
@@ -21,25 +22,34 @@ enum class TransactionPermission : std::uint8_t { EditDocument, ManageCollection
 inline constexpr std::string_view kTransactionPermissionNames[] = {"EditDocument", "ManageCollection", "Comment",
                                                                    "ManageAssets"};
 
-struct TransactionError {
-  enum class Kind : std::uint8_t { MissingPermission, PreconditionFailed, OperationPreconditionFailed, InvalidStructure };
-  Kind kind = Kind::InvalidStructure;
-  TransactionPermission permission = TransactionPermission::EditDocument;  // MissingPermission
-  std::uint64_t index = 0;  // PreconditionFailed, OperationPreconditionFailed
-  std::string message;
-
-  static TransactionError missing_permission(TransactionPermission p) { return {Kind::MissingPermission, p, 0, {}}; }
-  static TransactionError precondition(std::uint64_t i, std::string m) {
-    return {Kind::PreconditionFailed, {}, i, std::move(m)};
-  }
-  static TransactionError operation(std::uint64_t i, std::string m) {
-    return {Kind::OperationPreconditionFailed, {}, i, std::move(m)};
-  }
-  static TransactionError invalid_structure(std::string m) { return {Kind::InvalidStructure, {}, 0, std::move(m)}; }
-  friend bool operator==(const TransactionError&, const TransactionError&) = default;
+namespace transaction_error {
+// "transaction requires ManageAssets permission"
+struct MissingPermission {
+  TransactionPermission permission = TransactionPermission::EditDocument;
+  friend bool operator==(const MissingPermission&, const MissingPermission&) = default;
 };
-
-std::string transaction_error_text(const TransactionError& e);
+// "transaction precondition #0 failed: <message>"
+struct PreconditionFailed {
+  std::uint64_t index = 0;
+  std::string message;
+  friend bool operator==(const PreconditionFailed&, const PreconditionFailed&) = default;
+};
+// "transaction op #2 precondition failed: <message>"
+struct OperationPreconditionFailed {
+  std::uint64_t index = 0;
+  std::string message;
+  friend bool operator==(const OperationPreconditionFailed&, const OperationPreconditionFailed&) = default;
+};
+// "transaction produces invalid structure: <message>"
+struct InvalidStructure {
+  std::string message;
+  friend bool operator==(const InvalidStructure&, const InvalidStructure&) = default;
+};
+}  // namespace transaction_error
+using TransactionError =
+    std::variant<transaction_error::MissingPermission, transaction_error::PreconditionFailed,
+                 transaction_error::OperationPreconditionFailed, transaction_error::InvalidStructure>;
+std::string display(const TransactionError& e);
 
 struct AppliedTransaction {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> changed_range;  // [start, end) in the new structure

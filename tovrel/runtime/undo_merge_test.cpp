@@ -80,7 +80,7 @@ TEST(TypingMerge, LongRunUndoesAndRedoesWholeAndKeepsMergingAfterRedo) {
     auto t = keystroke(id, at, std::string(1, c), {del(at, at + 1)});
     ++id;
     auto ok = rt.apply_transaction(t, O::User);
-    ASSERT_TRUE(ok) << transaction_error_text(ok.error());
+    ASSERT_TRUE(ok) << display(ok.error());
     typed.push_back(c);
   };
   for (int i = 0; i < 300; ++i) type(static_cast<char>('a' + i % 26));

@@ -28,7 +28,7 @@ std::expected<void, std::string> restore_text_snapshot(DocumentRuntime& rt, cons
     auto t = transaction_from_operations(id, core::TransactionKind::Typing, id, {core::BlockEditOperation{op}},
                                          {core::BlockEditOperation{inv}});
     t.origin = origin;
-    if (auto ok = rt.apply_transaction(t, origin); !ok) return std::unexpected(transaction_error_text(ok.error()));
+    if (auto ok = rt.apply_transaction(t, origin); !ok) return std::unexpected(display(ok.error()));
   }
   if (s.focused && rt.editing_session && rt.focused_block == s.block_id) {
     rt.editing_session->surface = s.surface;
@@ -113,7 +113,7 @@ std::expected<HistoryStepResult, std::string> structural_step(DocumentRuntime& r
   const auto origin = is_undo ? core::TransactionOrigin::Undo : core::TransactionOrigin::Redo;
   if (auto ok = rt.apply_transaction(t, origin); !ok) {
     from_events.push_back(event);
-    return std::unexpected(transaction_error_text(ok.error()));
+    return std::unexpected(display(ok.error()));
   }
   UndoEntry moved = std::move(e);
   from.pop_back();

@@ -16,10 +16,10 @@ std::expected<void, std::string> DocumentRuntime::rebuild_page_layout() {
   stale_layout_blocks.clear();  // every height is read again
   if (auto ok = height_index.assign_from_positions(structure_index.layout_metas, visible_index.structure_positions);
       !ok) {
-    return std::unexpected(ok.error().to_string());
+    return std::unexpected(display(ok.error()));
   }
   auto pages = PageLayout::build_pages(height_index, PagePolicy::stored_document());
-  if (!pages) return std::unexpected(pages.error().to_string());
+  if (!pages) return std::unexpected(display(pages.error()));
   page_layout = std::move(*pages);
   return install_page_layout();
 }
@@ -30,7 +30,7 @@ std::expected<void, std::string> DocumentRuntime::install_page_layout() {
   page_local_indexes.clear();
   const double total = page_layout.total() + bottom_padding(scroll_state.viewport_height);
   if (!std::isfinite(total) || std::signbit(total)) {
-    return std::unexpected(scroll_target_error_text(ScrollTargetError::invalid("model_total_height")));
+    return std::unexpected(display(scroll_target_error::InvalidCoordinate{"model_total_height"}));
   }
   scroll_state.model_total_height = total;
   if (std::isfinite(scroll_state.global_y)) {
@@ -44,7 +44,7 @@ std::expected<void, std::string> DocumentRuntime::install_page_layout() {
 
 std::expected<void, std::string> DocumentRuntime::refresh_page(std::uint64_t page) {
   auto local = page_layout.refresh_page(page, height_index);
-  if (!local) return std::unexpected(local.error().to_string());
+  if (!local) return std::unexpected(display(local.error()));
   if (auto it = page_local_indexes.find(page); it != page_local_indexes.end()) it->second = std::move(*local);
   return {};
 }
@@ -167,7 +167,7 @@ void DocumentRuntime::project_placeholder_window(std::pair<std::uint64_t, std::u
 }
 
 std::expected<void, ScrollTargetError> DocumentRuntime::set_global_y(double y) {
-  if (!std::isfinite(y)) return std::unexpected(ScrollTargetError::invalid("global_y"));
+  if (!std::isfinite(y)) return std::unexpected(scroll_target_error::InvalidCoordinate{"global_y"});
   scroll_state.global_y =
       std::clamp(y, 0.0, std::max(scroll_state.model_total_height - scroll_state.viewport_height, 0.0));
   scroll_state.mode = 2;
@@ -184,7 +184,7 @@ std::expected<void, std::string> DocumentRuntime::apply_scroll_anchor(const std:
       y = *height_index.prefix_height(*p) + anchor->offset_in_block - anchor->viewport_y;
     }
   }
-  if (!std::isfinite(y)) return std::unexpected(scroll_target_error_text(ScrollTargetError::invalid("global_y")));
+  if (!std::isfinite(y)) return std::unexpected(display(scroll_target_error::InvalidCoordinate{"global_y"}));
   (void)set_global_y(y);
   scroll_state.anchor = anchor;
   return {};
