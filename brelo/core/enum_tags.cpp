@@ -18,7 +18,7 @@ const std::string_view kCollectionPropertyKindNames[12] = {
 
 namespace {
 
-std::expected<std::uint8_t, std::string> read_tag(std::string_view name,
+[[nodiscard]] std::expected<std::uint8_t, std::string> read_tag(std::string_view name,
                                                   std::span<const std::string_view> names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i] == name) return static_cast<std::uint8_t>(i);

@@ -15,7 +15,7 @@ namespace {
 constexpr std::array<std::string_view, 4> kTags = {"system", "emoji", "asset", "asset_source"};
 constexpr std::string_view kExpecting = "adjacently tagged enum IconRef";
 
-pj::Result<std::size_t> match_tag(std::string_view name) {
+[[nodiscard]] pj::Result<std::size_t> match_tag(std::string_view name) {
   for (std::size_t i = 0; i < kTags.size(); ++i) {
     if (kTags[i] == name) return i;
   }
@@ -23,7 +23,7 @@ pj::Result<std::size_t> match_tag(std::string_view name) {
 }
 
 // Reads the "value" member for the kind `tag` from the reader's next value.
-pj::Status read_value(pj::Reader& reader, std::size_t tag, IconRef& out) {
+[[nodiscard]] pj::Status read_value(pj::Reader& reader, std::size_t tag, IconRef& out) {
   out.kind = static_cast<IconRef::Kind>(tag);
   if (out.kind != IconRef::Kind::Asset) return reader.read_string(out.text);
   return reader.read_str_with("a formatted UUID string", [&](std::string_view s) -> pj::Status {
@@ -34,7 +34,7 @@ pj::Status read_value(pj::Reader& reader, std::size_t tag, IconRef& out) {
   });
 }
 
-pj::Status read_icon(pj::Reader& reader, IconRef& out) {
+[[nodiscard]] pj::Status read_icon(pj::Reader& reader, IconRef& out) {
   auto visit_map = [&](pj::MapAccess& map) -> pj::Status {
     std::optional<std::size_t> tag;
     bool have_value = false;

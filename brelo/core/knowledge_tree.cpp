@@ -12,7 +12,7 @@ using K = DomainError::Kind;
 std::unexpected<DomainError> fail(K kind) { return std::unexpected(DomainError::of(kind)); }
 
 // Raises the version by one or reports the overflow as InvalidValue.
-std::expected<void, DomainError> bump(KnowledgeNode& node) {
+[[nodiscard]] std::expected<void, DomainError> bump(KnowledgeNode& node) {
   auto next = node.version.next();
   if (!next) return std::unexpected(DomainError::invalid_value(next.error()));
   node.version = *next;

@@ -20,7 +20,7 @@ std::unexpected<IoError> library_error(std::size_t code) {
 
 // One encoder call: room for its output is made at the end of `output`,
 // then trimmed to what it wrote. Gives the library's "bytes left" hint.
-std::expected<std::size_t, IoError> encoder_step(ZSTD_CCtx* context, std::vector<std::uint8_t>& output,
+[[nodiscard]] std::expected<std::size_t, IoError> encoder_step(ZSTD_CCtx* context, std::vector<std::uint8_t>& output,
                                                  ZSTD_inBuffer& in, ZSTD_EndDirective directive) {
   const std::size_t start = output.size();
   output.resize(start + ZSTD_CStreamOutSize());

@@ -10,13 +10,13 @@ using platform::sqlite::Transaction;
 
 namespace {
 
-std::expected<core::KnowledgeBaseId, DatabaseWorkerError> kb_id_from(std::span<const std::uint8_t> blob) {
+[[nodiscard]] std::expected<core::KnowledgeBaseId, DatabaseWorkerError> kb_id_from(std::span<const std::uint8_t> blob) {
   auto uuid = platform::base::Uuid::from_slice(blob);
   if (!uuid) return refuse("knowledge base id has invalid length");
   return core::KnowledgeBaseId(*uuid);
 }
 
-std::expected<std::string, DatabaseWorkerError> changed_or_missing(std::int64_t changed,
+[[nodiscard]] std::expected<std::string, DatabaseWorkerError> changed_or_missing(std::int64_t changed,
                                                                    std::string answer) {
   if (changed == 0) return refuse("notebook not found");
   return answer;

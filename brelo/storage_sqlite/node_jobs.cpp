@@ -30,7 +30,7 @@ NodeParent place_of(const NodeScope& scope, const std::optional<KnowledgeNodeId>
 }
 
 // The append rule: after the last live sibling, 2^64 further on; 2^127 for a first child.
-std::expected<OrderKey, DatabaseWorkerError> append_key(
+[[nodiscard]] std::expected<OrderKey, DatabaseWorkerError> append_key(
     const std::vector<const KnowledgeNode*>& siblings) {
   if (siblings.empty()) return OrderKey::middle();
   const OrderKey last = siblings.back()->order_key;
@@ -41,7 +41,7 @@ std::expected<OrderKey, DatabaseWorkerError> append_key(
 }
 
 // Whether a row under the same parent (trashed ones included) holds the key.
-std::expected<bool, DatabaseWorkerError> sibling_key_taken(WriterContext& ctx,
+[[nodiscard]] std::expected<bool, DatabaseWorkerError> sibling_key_taken(WriterContext& ctx,
                                                            const NodeScope& scope,
                                                            const std::optional<KnowledgeNodeId>& parent,
                                                            const OrderKey& key) {
@@ -65,7 +65,7 @@ std::expected<bool, DatabaseWorkerError> sibling_key_taken(WriterContext& ctx,
 
 // Keys held by trashed children of a place: the unique order indexes cover
 // them although the live tree does not.
-std::expected<std::set<OrderKey>, DatabaseWorkerError> trashed_child_keys(
+[[nodiscard]] std::expected<std::set<OrderKey>, DatabaseWorkerError> trashed_child_keys(
     WriterContext& ctx, const NodeScope& scope, const std::optional<KnowledgeNodeId>& parent) {
   BRELO_TRY(auto stmt,
             ctx.db.prepare_cached(
@@ -89,7 +89,7 @@ std::expected<std::set<OrderKey>, DatabaseWorkerError> trashed_child_keys(
   return keys;
 }
 
-std::expected<WorkspaceTree, DatabaseWorkerError> commit_and_read(WriterContext& ctx,
+[[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> commit_and_read(WriterContext& ctx,
                                                                   Transaction& tx,
                                                                   const NodeScope& scope) {
   BRELO_TRY_VOID(tx.commit());

@@ -24,7 +24,7 @@ struct WriterSetup {
   pa::Receiver<DatabaseJob> jobs;
 };
 
-std::expected<Connection, DatabaseWorkerError> open_product_database(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<Connection, DatabaseWorkerError> open_product_database(const std::filesystem::path& path) {
   const std::filesystem::path dir = path.parent_path();
   if (dir.empty()) return refuse("database path has no parent directory");
   std::error_code ec;

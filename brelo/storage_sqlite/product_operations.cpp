@@ -11,11 +11,11 @@ using platform::base::Uuid;
 namespace {
 
 template <class T>
-StoreResult<T> store_refusal(const DatabaseWorkerError& e) {
+[[nodiscard]] StoreResult<T> store_refusal(const DatabaseWorkerError& e) {
   return std::unexpected(to_store_error(e));
 }
 
-std::expected<core::KnowledgeBaseId, DatabaseWorkerError> parse_kb_id(std::string_view text) {
+[[nodiscard]] std::expected<core::KnowledgeBaseId, DatabaseWorkerError> parse_kb_id(std::string_view text) {
   auto id = Uuid::parse(text);
   if (!id) return refuse(id.error().display());
   return core::KnowledgeBaseId(*id);
@@ -31,7 +31,7 @@ struct KnowledgeBaseEdit {
   std::string value;  // the name or the icon text
 };
 
-std::expected<std::string, DatabaseWorkerError> edit_job(WriterContext& ctx, const core::WorkspaceId& ws,
+[[nodiscard]] std::expected<std::string, DatabaseWorkerError> edit_job(WriterContext& ctx, const core::WorkspaceId& ws,
                                                          const core::KnowledgeBaseId& id,
                                                          const KnowledgeBaseEdit& edit, std::int64_t now) {
   switch (edit.kind) {

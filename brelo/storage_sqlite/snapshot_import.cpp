@@ -15,7 +15,7 @@ using platform::sqlite::Transaction;
 
 namespace {
 
-std::expected<Uuid, DatabaseWorkerError> parse_uuid_text(std::string_view text) {
+[[nodiscard]] std::expected<Uuid, DatabaseWorkerError> parse_uuid_text(std::string_view text) {
   auto id = Uuid::parse(text);
   if (!id) return refuse(id.error().display());
   return *id;
@@ -33,7 +33,7 @@ std::optional<std::int64_t> snapshot_i64(const pj::Value* value) {
   return value->as_i64();
 }
 
-std::expected<std::string, DatabaseWorkerError> required_text(const pj::Value& object,
+[[nodiscard]] std::expected<std::string, DatabaseWorkerError> required_text(const pj::Value& object,
                                                               std::string_view member,
                                                               std::string_view missing) {
   const pj::Value* v = object.find(member);
@@ -41,7 +41,7 @@ std::expected<std::string, DatabaseWorkerError> required_text(const pj::Value& o
   return *v->as_string();
 }
 
-std::expected<SnapshotNode, DatabaseWorkerError> read_snapshot_node(
+[[nodiscard]] std::expected<SnapshotNode, DatabaseWorkerError> read_snapshot_node(
     const pj::Value& object, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id) {
   SnapshotNode out;
@@ -102,7 +102,7 @@ std::expected<SnapshotNode, DatabaseWorkerError> read_snapshot_node(
 
 // Orders nodes so that every parent comes before its children (the order of
 // the tree loader) and checks them as one tree.
-std::expected<std::vector<std::size_t>, DatabaseWorkerError> parents_first(
+[[nodiscard]] std::expected<std::vector<std::size_t>, DatabaseWorkerError> parents_first(
     const std::vector<SnapshotNode>& nodes) {
   auto order = core::placement_order(
       nodes.size(), [&nodes](std::size_t i) -> const KnowledgeNode& { return nodes[i].node; });
@@ -122,7 +122,7 @@ struct EnsureRequest {
   std::optional<std::string> knowledge_base_name;
 };
 
-std::expected<EnsureRequest, DatabaseWorkerError> prepare_ensure(const core::WorkspaceId& expected,
+[[nodiscard]] std::expected<EnsureRequest, DatabaseWorkerError> prepare_ensure(const core::WorkspaceId& expected,
                                                                  const core::AccountId& account,
                                                                  const pj::Value& snapshot) {
   EnsureRequest request{expected, account, {}, {}, {}, {}, {}};
@@ -150,7 +150,7 @@ std::expected<EnsureRequest, DatabaseWorkerError> prepare_ensure(const core::Wor
   return request;
 }
 
-std::expected<WorkspaceHeader, DatabaseWorkerError> ensure_job(WriterContext& ctx,
+[[nodiscard]] std::expected<WorkspaceHeader, DatabaseWorkerError> ensure_job(WriterContext& ctx,
                                                                const EnsureRequest& request) {
   BRELO_TRY(Transaction tx, Transaction::begin(ctx.db));
   const core::WorkspaceId& ws = request.workspace_id;

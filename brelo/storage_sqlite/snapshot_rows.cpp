@@ -50,7 +50,7 @@ struct StoredRows {
 };
 
 // Every node of the knowledge base, trashed ones included, with its binding.
-std::expected<StoredRows, DatabaseWorkerError> stored_rows(WriterContext& ctx,
+[[nodiscard]] std::expected<StoredRows, DatabaseWorkerError> stored_rows(WriterContext& ctx,
                                                            const core::WorkspaceId& ws,
                                                            const core::KnowledgeBaseId& kb) {
   BRELO_TRY(auto stmt, ctx.db.prepare_cached(
@@ -142,7 +142,7 @@ std::vector<Uuid> deletion_order(const std::unordered_map<Uuid, StoredNode>& sto
   return out;
 }
 
-std::expected<void, DatabaseWorkerError> write_nodes(WriterContext& ctx,
+[[nodiscard]] std::expected<void, DatabaseWorkerError> write_nodes(WriterContext& ctx,
                                                      const core::WorkspaceId& ws,
                                                      const core::KnowledgeBaseId& kb,
                                                      const std::unordered_map<Uuid, StoredNode>& stored,
@@ -202,7 +202,7 @@ std::expected<void, DatabaseWorkerError> write_nodes(WriterContext& ctx,
   return {};
 }
 
-std::expected<void, DatabaseWorkerError> write_documents(
+[[nodiscard]] std::expected<void, DatabaseWorkerError> write_documents(
     WriterContext& ctx, const std::unordered_map<Uuid, StoredDocument>& stored,
     const std::unordered_set<Uuid>& document_nodes, std::span<const SnapshotDocument> documents) {
   constexpr std::string_view kSubtypeRefusal = "document subtype requires a document knowledge node";

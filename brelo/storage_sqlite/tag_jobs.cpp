@@ -21,7 +21,7 @@ std::unexpected<DatabaseWorkerError> domain(core::DomainError::Kind kind) {
   return std::unexpected(DatabaseWorkerError(core::DomainError::of(kind)));
 }
 
-std::expected<WorkspaceTag, DatabaseWorkerError> tag_from_row(const Statement& row,
+[[nodiscard]] std::expected<WorkspaceTag, DatabaseWorkerError> tag_from_row(const Statement& row,
                                                               const core::WorkspaceId& workspace_id) {
   BRELO_TRY(auto id_blob, row.get_blob(0));
   BRELO_TRY(std::string_view name, row.get_text(1));
@@ -47,7 +47,7 @@ std::expected<WorkspaceTag, DatabaseWorkerError> tag_from_row(const Statement& r
   return tag;
 }
 
-std::expected<std::vector<WorkspaceTag>, DatabaseWorkerError> collect_tag_rows(
+[[nodiscard]] std::expected<std::vector<WorkspaceTag>, DatabaseWorkerError> collect_tag_rows(
     Statement& stmt, const core::WorkspaceId& workspace_id) {
   std::vector<WorkspaceTag> out;
   for (;;) {
@@ -59,7 +59,7 @@ std::expected<std::vector<WorkspaceTag>, DatabaseWorkerError> collect_tag_rows(
   return out;
 }
 
-std::expected<WorkspaceTag, DatabaseWorkerError> load_tag(WriterContext& ctx, const Uuid& tag_id,
+[[nodiscard]] std::expected<WorkspaceTag, DatabaseWorkerError> load_tag(WriterContext& ctx, const Uuid& tag_id,
                                                           const core::WorkspaceId& workspace_id) {
   BRELO_TRY(auto stmt, ctx.db.prepare(std::string(kTagColumns) + "WHERE id=?1 AND workspace_id=?2"));
   BRELO_TRY_VOID(stmt.bind_all(tag_id.bytes(), workspace_id.bytes()));
@@ -68,7 +68,7 @@ std::expected<WorkspaceTag, DatabaseWorkerError> load_tag(WriterContext& ctx, co
   return tag_from_row(stmt, workspace_id);
 }
 
-std::expected<void, DatabaseWorkerError> append_tag_event(WriterContext& ctx,
+[[nodiscard]] std::expected<void, DatabaseWorkerError> append_tag_event(WriterContext& ctx,
                                                           const TagActor& actor,
                                                           AggregateRef aggregate,
                                                           std::uint64_t version, std::int64_t now,

@@ -131,7 +131,7 @@ constexpr const char* kLocalAccountInsert =
     "INSERT OR IGNORE INTO accounts(id,email,display_name,version,created_at_ms,updated_at_ms) "
     "VALUES (?1,'local@brelo.invalid','Local user',0,0,0)";
 
-std::expected<void, DatabaseWorkerError> seed_starter_documents(
+[[nodiscard]] std::expected<void, DatabaseWorkerError> seed_starter_documents(
     WriterContext& ctx, const core::AccountId& account_id, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id) {
   const auto keys = core::evenly_spaced_order_keys(std::size(kStarterDocuments));
@@ -160,7 +160,7 @@ std::expected<void, DatabaseWorkerError> seed_starter_documents(
 
 // A live node whose parent is not a live node of the knowledge base becomes a
 // root with a free key, so that the live tree can be built again.
-std::expected<void, DatabaseWorkerError> reroot_orphans(WriterContext& ctx,
+[[nodiscard]] std::expected<void, DatabaseWorkerError> reroot_orphans(WriterContext& ctx,
                                                         const core::WorkspaceId& workspace_id,
                                                         const core::KnowledgeBaseId& knowledge_base_id) {
   BRELO_TRY(auto nodes, query_knowledge_nodes(ctx, kLiveNodesSql, workspace_id, knowledge_base_id));

@@ -27,12 +27,12 @@ StorageResult<int> column_index(const Statement& stmt, std::string_view name) {
 
 namespace {
 
-StorageResult<std::int64_t> named_int(const Statement& stmt, std::string_view name) {
+[[nodiscard]] StorageResult<std::int64_t> named_int(const Statement& stmt, std::string_view name) {
   BRELO_TRY(int i, column_index(stmt, name));
   return db(stmt.get_int64(i));
 }
 
-StorageResult<std::int64_t> ranged(const Statement& stmt, std::string_view name, std::int64_t max) {
+[[nodiscard]] StorageResult<std::int64_t> ranged(const Statement& stmt, std::string_view name, std::int64_t max) {
   BRELO_TRY(std::int64_t v, named_int(stmt, name));
   if (v < 0 || v > max) return std::unexpected(StorageError::corrupt(fmt::format("{} is out of range: {}", name, v)));
   return v;

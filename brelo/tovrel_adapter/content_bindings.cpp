@@ -31,7 +31,7 @@ namespace {
 
 // The next free runtime id: above every bound id and every id that a
 // document key embeds (documents created before bindings existed).
-StorageResult<std::uint64_t> next_runtime_document_id(Connection& conn) {
+[[nodiscard]] StorageResult<std::uint64_t> next_runtime_document_id(Connection& conn) {
   std::uint64_t max = 0;
   {
     BRELO_TRY(auto stmt, db(conn.prepare_cached(
@@ -99,7 +99,7 @@ auto collect_rows(platform::sqlite::Statement& stmt, Decode decode)
   }
 }
 
-StorageResult<DocumentMedia> decode_media_row(const platform::sqlite::Statement& stmt) {
+[[nodiscard]] StorageResult<DocumentMedia> decode_media_row(const platform::sqlite::Statement& stmt) {
   BRELO_TRY(auto doc, db(stmt.get_blob16(0)));
   BRELO_TRY(auto block, db(stmt.get_blob16(1)));
   BRELO_TRY(auto asset, db(stmt.get_blob16(2)));

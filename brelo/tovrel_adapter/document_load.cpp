@@ -104,7 +104,7 @@ StorageResult<std::vector<std::pair<std::uint64_t, StoredBlockAttrs>>> read_bloc
 
 // 1 + the highest transaction id of the document in the journal or the
 // materialised log (which outlives pruned journal rows).
-StorageResult<std::uint64_t> next_transaction_id(Connection& conn, const StorageKey& doc) {
+[[nodiscard]] StorageResult<std::uint64_t> next_transaction_id(Connection& conn, const StorageKey& doc) {
   BRELO_TRY(auto stmt, db(conn.prepare_cached(
                            "SELECT MAX(m) FROM (SELECT MAX(transaction_id) AS m FROM operation_journal WHERE "
                            "document_id = ? UNION ALL SELECT MAX(CAST(transaction_id AS INTEGER)) FROM "

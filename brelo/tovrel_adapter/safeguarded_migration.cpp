@@ -37,7 +37,7 @@ std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-StorageStatus fsync_path(const fs::path& p, bool directory) {
+[[nodiscard]] StorageStatus fsync_path(const fs::path& p, bool directory) {
   int fd = ::open(p.c_str(), directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
   if (fd < 0) return std::unexpected(StorageError::io(std::error_code(errno, std::generic_category()).message()));
   int rc = ::fsync(fd);
@@ -52,7 +52,7 @@ fs::path parent_or_dot(const fs::path& p) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-StorageStatus cancel_check(const std::atomic<bool>& cancelled, MigrationPhase phase) {
+[[nodiscard]] StorageStatus cancel_check(const std::atomic<bool>& cancelled, MigrationPhase phase) {
   if (cancelled.load()) {
     return std::unexpected(
         migration_error(fmt::format("migration cancelled at {} boundary", migration_phase_name(phase))));
@@ -60,12 +60,12 @@ StorageStatus cancel_check(const std::atomic<bool>& cancelled, MigrationPhase ph
   return {};
 }
 
-StorageResult<SqliteMigrationValidation> validate_pool(ConnectionPool& pool) {
+[[nodiscard]] StorageResult<SqliteMigrationValidation> validate_pool(ConnectionPool& pool) {
   BRELO_TRY(auto conn, pool.acquire());
   return validate_content_store(*conn);
 }
 
-StorageStatus copy_store_file(const fs::path& from, const fs::path& to) {
+[[nodiscard]] StorageStatus copy_store_file(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::copy_file(from, to, fs::copy_options::none, ec);
   if (ec) return std::unexpected(StorageError::io(ec.message()));

@@ -22,7 +22,7 @@ namespace {
 // The visible index version under which the save keeps its snapshot.
 constexpr std::uint64_t kSnapshotVisibleIndexVersion = 2;
 
-StorageStatus validate_save_page_layout(const DocumentSaveRequest& request, const StoredPageLayout& layout) {
+[[nodiscard]] StorageStatus validate_save_page_layout(const DocumentSaveRequest& request, const StoredPageLayout& layout) {
   if (!fits_sqlite(layout.visible_index_version)) {
     return std::unexpected(StorageError::corrupt("page layout visible index version cannot be negative"));
   }
@@ -36,7 +36,7 @@ StorageStatus validate_save_page_layout(const DocumentSaveRequest& request, cons
   return {};
 }
 
-StorageResult<StorageKey> workspace_of(Connection& conn, const StorageKey& doc) {
+[[nodiscard]] StorageResult<StorageKey> workspace_of(Connection& conn, const StorageKey& doc) {
   BRELO_TRY(auto stmt, db(conn.prepare_cached("SELECT workspace_id FROM documents WHERE id = ?")));
   BRELO_TRY_VOID(db(stmt->bind(1, doc)));
   BRELO_TRY(auto step, db(stmt->step()));
@@ -47,7 +47,7 @@ StorageResult<StorageKey> workspace_of(Connection& conn, const StorageKey& doc) 
   return db(stmt->get_blob16(0));
 }
 
-StorageStatus upsert_block(Connection& conn, const StorageKey& doc, std::uint64_t position, const BlockIndexRecord& r,
+[[nodiscard]] StorageStatus upsert_block(Connection& conn, const StorageKey& doc, std::uint64_t position, const BlockIndexRecord& r,
                            std::uint64_t structure_version, std::int64_t now) {
   const auto& m = r.layout_meta;
   if (!fits_sqlite(m.layout_version)) return std::unexpected(StorageError::version_out_of_range(m.layout_version));
@@ -72,7 +72,7 @@ StorageStatus upsert_block(Connection& conn, const StorageKey& doc, std::uint64_
   return {};
 }
 
-StorageStatus upsert_block_layout(Connection& conn, const StorageKey& doc, const LayoutKey& key,
+[[nodiscard]] StorageStatus upsert_block_layout(Connection& conn, const StorageKey& doc, const LayoutKey& key,
                                   const BlockIndexRecord& r, std::int64_t now) {
   const auto eff = effective_layout_key(key, r.layout_meta.layout_version);
   if (!fits_sqlite(eff.c)) return std::unexpected(StorageError::version_out_of_range(eff.c));
@@ -90,7 +90,7 @@ StorageStatus upsert_block_layout(Connection& conn, const StorageKey& doc, const
 }
 
 // Removes the full-text rows and outgoing links of one block (by its state row).
-StorageStatus drop_block_search_rows(Connection& conn, const StorageKey& doc, const StorageKey& block) {
+[[nodiscard]] StorageStatus drop_block_search_rows(Connection& conn, const StorageKey& doc, const StorageKey& block) {
   BRELO_TRY(auto sel, db(conn.prepare_cached(
                           "SELECT fts_rowid FROM block_fts_state WHERE document_id = ? AND block_id = ?")));
   BRELO_TRY_VOID(db(sel->bind_all(doc, block)));

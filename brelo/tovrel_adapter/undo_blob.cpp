@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kUndoCodec = "operation-envelope-json-v1";
 constexpr std::string_view kUndoKeyPrefix = "sqlite-undo:";
 
-StorageResult<std::string> sha256_hex(std::string_view bytes) {
+[[nodiscard]] StorageResult<std::string> sha256_hex(std::string_view bytes) {
   BRELO_TRY(auto out, digest(DigestAlgorithm::Sha256, bytes));
   return lower_hex(out);
 }

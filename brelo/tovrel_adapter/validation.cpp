@@ -79,7 +79,7 @@ std::vector<std::pair<std::string, std::string>> asset_pairs() {
   };
 }
 
-StorageStatus feed(Digest& d, std::string_view text) {
+[[nodiscard]] StorageStatus feed(Digest& d, std::string_view text) {
   std::uint64_t len = text.size();
   char le[8];
   for (int i = 0; i < 8; ++i) le[i] = static_cast<char>(static_cast<std::uint8_t>(len >> (8 * i)));

@@ -31,7 +31,7 @@ struct BlockingPool::Impl {
   bool start_thread_locked();
   void worker(std::uint64_t id);
   // Queues `job` (moved from on success) and makes sure a thread will take it.
-  std::expected<void, AsyncError> submit(Job& job, bool enforce_cap);
+  [[nodiscard]] std::expected<void, AsyncError> submit(Job& job, bool enforce_cap);
   std::vector<base::Thread> take_exited_locked() { return std::exchange(exited, {}); }
 };
 

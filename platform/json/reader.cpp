@@ -422,8 +422,8 @@ Status Reader::object_colon_slow() {
 }
 
 namespace {
-Result<bool> next_item(SeqAccess& seq) { return seq.next(); }
-Result<bool> next_item(MapAccess& map) {
+[[nodiscard]] Result<bool> next_item(SeqAccess& seq) { return seq.next(); }
+[[nodiscard]] Result<bool> next_item(MapAccess& map) {
   BRELO_TRY(auto key, map.next_key());
   if (!key) return false;
   BRELO_TRY_VOID(map.colon());

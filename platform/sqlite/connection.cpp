@@ -33,7 +33,7 @@ bool is_pragma_name(std::string_view name) {
   return is_identifier(name.substr(0, dot)) && is_identifier(name.substr(dot + 1));
 }
 
-Status check_pragma_name(std::string_view name) {
+[[nodiscard]] Status check_pragma_name(std::string_view name) {
   if (is_pragma_name(name)) return {};
   return std::unexpected(SqliteError::layer(SqliteErrorKind::InvalidArgument, SQLITE_MISUSE,
                                             fmt::format("invalid pragma name: {}", name)));
@@ -230,7 +230,7 @@ Status Connection::set_pragma(std::string_view name, std::string_view value) {
 }
 
 namespace {
-Result<Statement> pragma_row(Connection& db, std::string_view name) {
+[[nodiscard]] Result<Statement> pragma_row(Connection& db, std::string_view name) {
   BRELO_TRY_VOID(check_pragma_name(name));
   BRELO_TRY(Statement stmt, db.prepare(fmt::format("PRAGMA {}", name)));
   BRELO_TRY(StepResult step, stmt.step());

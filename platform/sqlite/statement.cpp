@@ -219,7 +219,7 @@ Result<Blob16> Statement::get_blob16(int index) const {
 
 namespace {
 template <class T, class Get>
-Result<std::optional<T>> optional_of(const Statement& stmt, int index, Get get) {
+[[nodiscard]] Result<std::optional<T>> optional_of(const Statement& stmt, int index, Get get) {
   if (stmt.is_null(index)) return std::optional<T>();
   auto value = get();
   if (!value) return std::unexpected(std::move(value).error());

@@ -48,7 +48,7 @@ struct ContentVersionFields {
 constexpr auto kContentVersionFields =
     std::tuple{field("block_id", &ContentVersionFields::block_id), field("version", &ContentVersionFields::version)};
 
-pj::Result<std::size_t> match_precondition(std::string_view s) {
+[[nodiscard]] pj::Result<std::size_t> match_precondition(std::string_view s) {
   for (std::size_t i = 0; i < std::size(kTransactionPreconditionNames); ++i)
     if (kTransactionPreconditionNames[i] == s) return i;
   return std::unexpected(pj::unknown_variant(s, kTransactionPreconditionNames));

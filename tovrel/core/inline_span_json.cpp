@@ -92,7 +92,7 @@ namespace {
 
 // The `Rich` alternative: an object whose "spans" holds a span array (other
 // keys skipped), or — tolerated on read — a bare span array.
-pj::Status read_rich_alternative(pj::Reader& r, std::vector<InlineSpan>& out) {
+[[nodiscard]] pj::Status read_rich_alternative(pj::Reader& r, std::vector<InlineSpan>& out) {
   if (r.peek_ws() == '[') return pj::Codec<std::vector<InlineSpan>>::read(r, out);
   return r.read_map("struct Rich", [&](pj::MapAccess& map) -> pj::Status {
     bool seen = false;

@@ -27,19 +27,19 @@ constexpr auto kTodoFields = std::tuple{pj::field("checked", &TodoBody::checked)
 constexpr auto kCodeFields = std::tuple{pj::field("language", &CodeBody::language)};
 
 template <class Body, class Fields>
-pj::Status read_body(pj::VariantAccess& va, std::string_view variant, Body& body, const Fields& fields) {
+[[nodiscard]] pj::Status read_body(pj::VariantAccess& va, std::string_view variant, Body& body, const Fields& fields) {
   const pj::Expecting exp("struct variant RichBlockKind::", variant);
   return va.struct_variant(
       exp, [&](pj::MapAccess& map) { return pj::detail::read_fields_map(map, body, fields, false); },
       [&](pj::SeqAccess& seq) { return pj::detail::read_fields_seq(seq, body, fields, exp); });
 }
 
-pj::Result<std::size_t> match_kind(std::string_view name) {
+[[nodiscard]] pj::Result<std::size_t> match_kind(std::string_view name) {
   if (auto v = rich_block_kind_variant_from_name(name)) return static_cast<std::size_t>(*v);
   return std::unexpected(pj::unknown_variant(name, kRichBlockKindNames));
 }
 
-pj::Status read_kind(pj::Reader& r, RichBlockKind& out) {
+[[nodiscard]] pj::Status read_kind(pj::Reader& r, RichBlockKind& out) {
   return r.read_enum(match_kind, [&](std::size_t i, pj::VariantAccess& va) -> pj::Status {
     const auto v = static_cast<V>(i);
     const std::string_view name = kRichBlockKindNames[i];

@@ -17,14 +17,14 @@ constexpr auto kEphemeralFields =
     std::tuple{field("owner_id", &SurfaceFields::a), field("local_id", &SurfaceFields::b)};
 
 template <class Fields>
-pj::Status read_surface_fields(pj::VariantAccess& va, std::string_view name, SurfaceFields& out, const Fields& fields) {
+[[nodiscard]] pj::Status read_surface_fields(pj::VariantAccess& va, std::string_view name, SurfaceFields& out, const Fields& fields) {
   const pj::Expecting exp("struct variant SurfaceId::", name);
   return va.struct_variant(
       exp, [&](pj::MapAccess& map) { return pj::detail::read_fields_map(map, out, fields, false); },
       [&](pj::SeqAccess& seq) { return pj::detail::read_fields_seq(seq, out, fields, exp); });
 }
 
-pj::Result<std::size_t> match_surface(std::string_view s) {
+[[nodiscard]] pj::Result<std::size_t> match_surface(std::string_view s) {
   for (std::size_t i = 0; i < std::size(kSurfaceIdNames); ++i)
     if (kSurfaceIdNames[i] == s) return i;
   return std::unexpected(pj::unknown_variant(s, kSurfaceIdNames));

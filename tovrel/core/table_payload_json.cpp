@@ -45,7 +45,7 @@ auto matcher(const std::string_view (&names)[N]) {
 }
 
 template <class Fields>
-pj::Status read_pair(pj::VariantAccess& va, std::string_view expecting, SpanPair& out, const Fields& fields) {
+[[nodiscard]] pj::Status read_pair(pj::VariantAccess& va, std::string_view expecting, SpanPair& out, const Fields& fields) {
   const pj::Expecting exp(expecting);
   return va.struct_variant(
       exp, [&](pj::MapAccess& map) { return pj::detail::read_fields_map(map, out, fields, false); },

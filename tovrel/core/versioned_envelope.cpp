@@ -47,7 +47,7 @@ namespace {
 
 constexpr std::string_view kEnvelopeFields[] = {"domain", "version", "body"};
 
-pj::Status read_member(pj::Reader& r, std::size_t index, VersionedEnvelope& out) {
+[[nodiscard]] pj::Status read_member(pj::Reader& r, std::size_t index, VersionedEnvelope& out) {
   switch (index) {
     case 0: return pj::Codec<EnvelopeDomain>::read(r, out.domain);
     case 1: return pj::Codec<SchemaVersion>::read(r, out.version);

@@ -14,7 +14,7 @@ namespace {
 
 namespace ple = page_layout_error;
 
-std::expected<void, PageLayoutError> check_policy(const PagePolicy& p) {
+[[nodiscard]] std::expected<void, PageLayoutError> check_policy(const PagePolicy& p) {
   if (p.max_blocks == 0) return std::unexpected(ple::InvalidPagePolicy{"max_blocks must be > 0"});
   if (!(std::isfinite(p.target_height) && p.target_height > 0.0)) {
     return std::unexpected(ple::InvalidPagePolicy{"target_height must be finite and > 0"});
