@@ -4,8 +4,9 @@
 
 #include <type_traits>
 
-#include "brelo/tovrel_adapter/adapter_utils.h"
 #include "brelo/tovrel_adapter/content_store.h"
+#include "brelo/tovrel_adapter/document_link_rows.h"
+#include "brelo/tovrel_adapter/runtime_document_id.h"
 #include "brelo/tovrel_adapter/storage_keys.h"
 #include "platform/base/format.h"
 #include "platform/sqlite/transaction.h"
