@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "brelo/storage_sqlite/migrations.h"
-#include "brelo/storage_sqlite/test_support.h"
+#include "brelo/storage_sqlite/product_db_testing.h"
 #include "platform/async/spawn.h"
 
 namespace brelo::storage_sqlite {

@@ -3,7 +3,8 @@
 
 #include "demo_view.h"
 #include "platform/kit/root.h"
-#include "platform/ui/test_app.h"
+#include "platform/ui/app_testing.h"
+#include "platform/ui/golden_testing.h"
 
 namespace kit_demo {
 namespace {

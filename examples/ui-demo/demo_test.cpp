@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "demo_view.h"
-#include "platform/ui/test_app.h"
+#include "platform/ui/app_testing.h"
+#include "platform/ui/golden_testing.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 //   CurrentThreadRuntime  the calling thread, while it drives it    (runtime.h)
 //   BlockingPool          capped pool of named threads for blocking work (blocking_pool.h)
 //   MainThreadExecutor    the UI thread's loop (platform/ui implements it);
-//   ManualExecutor        a hand-driven loop with a virtual clock, for tests (manual_executor.h)
+//   ManualExecutor        a hand-driven loop with a virtual clock, for tests (manual_executor_testing.h)
 //
 // A task spawned on an executor always resumes there: every wake-up (a value
 // on a channel, a timer, a reply from another thread) is posted back to it.

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "platform/json/codec_types_testing.h"
 #include "platform/json/json.h"
-#include "platform/json/test_types.h"
 
 namespace platform::json {
 namespace {

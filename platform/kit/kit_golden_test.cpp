@@ -13,7 +13,8 @@
 #include "platform/kit/sidebar.h"
 #include "platform/kit/theme.h"
 #include "platform/kit/tree.h"
-#include "platform/ui/test_app.h"
+#include "platform/ui/app_testing.h"
+#include "platform/ui/golden_testing.h"
 
 namespace platform::kit {
 namespace {

@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include "platform/sqlite/connection.h"
-#include "platform/sqlite/test_support.h"
+#include "platform/sqlite/database_testing.h"
 
 namespace platform::sqlite {
 namespace {

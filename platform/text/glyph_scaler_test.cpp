@@ -8,9 +8,9 @@
 #include <list>
 #include <numeric>
 
+#include "platform/text/fonts_testing.h"
 #include "platform/text/glyph_cache.h"
 #include "platform/text/layout_builder.h"
-#include "platform/text/test_fonts.h"
 
 namespace platform::text {
 namespace {

@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/text/fonts_testing.h"
 #include "platform/text/layout_builder.h"
 #include "platform/text/paragraph_painter.h"
-#include "platform/text/test_fonts.h"
 
 namespace platform::text {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/app_testing.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/keymap.h"
-#include "platform/ui/test_app.h"
-#include "platform/ui/test_root.h"
+#include "platform/ui/root_testing.h"
 
 namespace platform::ui {
 namespace input_test {

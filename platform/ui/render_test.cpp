@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/app_testing.h"
 #include "platform/ui/elements.h"
-#include "platform/ui/test_app.h"
+#include "platform/ui/golden_testing.h"
 
 namespace platform::ui {
 namespace {

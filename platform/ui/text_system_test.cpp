@@ -15,9 +15,10 @@
 
 #include "platform/base/format.h"
 #include "platform/text/layout_builder.h"
+#include "platform/ui/app_testing.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/font_registry_qt.h"
-#include "platform/ui/test_app.h"
+#include "platform/ui/golden_testing.h"
 
 namespace platform::ui {
 namespace {

@@ -1,4 +1,4 @@
-// brelo/storage_sqlite/test_support.h — a product database on a real file in a
+// brelo/storage_sqlite/product_db_testing.h — a product database on a real file in a
 // temporary folder, with a hand-driven clock and sequential ids (tests only).
 #pragma once
 

@@ -1,4 +1,4 @@
-// platform/text/test_fonts.h — the font collection of the text tests: only the
+// platform/text/fonts_testing.h — the font collection of the text tests: only the
 // Debian font folders listed in testdata/fonts.conf (test code only).
 #pragma once
 
