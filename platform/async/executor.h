@@ -22,13 +22,15 @@
 //
 // Timers: the default arm_timer() uses a process-wide timer thread and calls
 // `fire` there; executors with their own clock (Runtime, ManualExecutor)
-// override it.
+// override it. The application names that thread (set_timer_thread_name)
+// before the first timer is armed.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace platform::async {
 
@@ -104,6 +106,11 @@ class MainThreadExecutor : public Executor {
 // The executor whose job the calling thread is running (nullptr on a thread
 // that runs none).
 Executor* current_executor();
+
+// Names the process-wide timer thread behind the default arm_timer() (full
+// name; the kernel gets 15 bytes). Takes effect only before the first such
+// timer is armed; the default is "async-timer".
+void set_timer_thread_name(std::string_view name);
 
 // Marks the calling thread as running `executor`'s jobs for its lifetime;
 // executors wrap each job (or the whole worker loop) in one. Nests.

@@ -4,7 +4,7 @@
 // json_schema(Tag<T>) function in the type's namespace; read with
 // from_json<T>(text), write with to_json(value) / to_json_pretty(value).
 //
-//   namespace brelo::core {
+//   namespace notes {
 //   using platform::json::Tag;
 //
 //   // A record: object form {"id":7,"title":"x"} (keys in any order) or array
@@ -67,7 +67,7 @@
 //   constexpr auto json_schema(Tag<Content>) {
 //     return platform::json::untagged<Content>("ContentRepr");
 //   }
-//   }  // namespace brelo::core
+//   }  // namespace notes
 //
 //   auto note = platform::json::from_json<Note>(R"({"title":"x"})");
 //   if (!note) note.error().to_string();   // "missing field `id` at line 1 column 13"

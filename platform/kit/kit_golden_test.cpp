@@ -50,7 +50,7 @@ class KitGolden : public ::testing::TestWithParam<ThemeMode> {
   void check(TestWindow& tw, const std::string& name) {
     t.run_until_parked();
     std::string file = name + (GetParam() == ThemeMode::Light ? "-light.png" : "-dark.png");
-    auto r = check_golden(tw.capture(), std::filesystem::path(BRELO_KIT_TESTDATA) / file);
+    auto r = check_golden(tw.capture(), std::filesystem::path(PLATFORM_KIT_TESTDATA) / file);
     EXPECT_TRUE(r.ok) << r.message;
   }
   TestAppContext t;

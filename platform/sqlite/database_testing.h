@@ -18,7 +18,7 @@ namespace platform::sqlite::testing {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brelo-sqlite-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "platform-sqlite-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }

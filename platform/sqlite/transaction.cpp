@@ -43,7 +43,7 @@ Result<Transaction> Transaction::begin(Connection& db, TransactionKind kind) {
 }
 
 Result<Transaction> Transaction::savepoint(Connection& db) {
-  return savepoint(db, fmt::format("brelo_sp_{}", next_savepoint.fetch_add(1, std::memory_order_relaxed)));
+  return savepoint(db, fmt::format("savepoint_{}", next_savepoint.fetch_add(1, std::memory_order_relaxed)));
 }
 
 Result<Transaction> Transaction::savepoint(Connection& db, std::string_view name) {

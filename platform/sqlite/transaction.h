@@ -6,7 +6,7 @@
 //   BRELO_TRY(Transaction tx, Transaction::begin(db, TransactionKind::Immediate));
 //   BRELO_TRY(auto n, db.execute("UPDATE nodes SET version = version + 1 WHERE id = ?1", id));
 //   {
-//     BRELO_TRY(Transaction sp, Transaction::savepoint(db));   // nested: SAVEPOINT brelo_sp_1
+//     BRELO_TRY(Transaction sp, Transaction::savepoint(db));   // nested: SAVEPOINT savepoint_1
 //     if (!try_optional_step(db)) return sp.rollback();         // ROLLBACK TO + RELEASE
 //     BRELO_TRY_VOID(sp.commit());                              // RELEASE
 //   }
@@ -41,7 +41,7 @@ class Transaction {
   // BEGIN DEFERRED / IMMEDIATE / EXCLUSIVE. Fails (SQLite's "cannot start a
   // transaction within a transaction") when one is already open: nest with savepoint().
   static Result<Transaction> begin(Connection& db, TransactionKind kind = TransactionKind::Deferred);
-  // SAVEPOINT with a generated name (brelo_sp_<n>); works inside a transaction
+  // SAVEPOINT with a generated name (savepoint_<n>); works inside a transaction
   // (nesting) or outside one (then it starts a deferred transaction).
   static Result<Transaction> savepoint(Connection& db);
   // SAVEPOINT with a given name (letters, digits, underscore; else InvalidArgument).

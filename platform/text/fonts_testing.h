@@ -11,7 +11,7 @@
 
 namespace platform::text::testing {
 
-inline std::string testdata_dir() { return BRELO_TEXT_TESTDATA_DIR; }
+inline std::string testdata_dir() { return PLATFORM_TEXT_TESTDATA_DIR; }
 
 inline std::shared_ptr<FontCollection> test_fonts() {
   static std::shared_ptr<FontCollection> fonts = [] {

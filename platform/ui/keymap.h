@@ -91,7 +91,7 @@ struct RegisterAction {
   struct Name : ::platform::ui::UnitAction<Name> {                                               \
     static constexpr std::string_view kName = #ns "::" #Name;                                    \
   };                                                                                             \
-  inline const ::platform::ui::detail::RegisterAction<Name> brelo_register_action_##Name{};
+  inline const ::platform::ui::detail::RegisterAction<Name> register_action_##Name{};
 #define BRELO_PARENS_ ()
 #define BRELO_EXPAND_(...) BRELO_EXPAND3_(BRELO_EXPAND3_(BRELO_EXPAND3_(BRELO_EXPAND3_(__VA_ARGS__))))
 #define BRELO_EXPAND3_(...) BRELO_EXPAND2_(BRELO_EXPAND2_(BRELO_EXPAND2_(BRELO_EXPAND2_(__VA_ARGS__))))

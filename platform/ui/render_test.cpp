@@ -92,7 +92,7 @@ TEST_P(RenderGolden, PrimitivesMatchTheGolden) {
   auto pic = tw.capture();
   EXPECT_EQ(pic.width, static_cast<int>(420 * GetParam()));
   auto name = fmt::format("primitives@{}x.png", static_cast<int>(GetParam()));
-  GoldenResult r = check_golden(pic, std::filesystem::path(BRELO_UI_TESTDATA) / name);
+  GoldenResult r = check_golden(pic, std::filesystem::path(PLATFORM_UI_TESTDATA) / name);
   EXPECT_TRUE(r.ok) << r.message;
 }
 

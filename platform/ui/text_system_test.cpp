@@ -103,7 +103,7 @@ TEST_F(TextSystemTest, ListsFontNamesAndAddsFontsFromBytes) {
   }
   EXPECT_FALSE(std::binary_search(names.begin(), names.end(), std::string("Brelo Colr Test")));
 
-  std::ifstream in(std::string(BRELO_UI_TESTDATA) + "/../../text/testdata/colr_test.ttf", std::ios::binary);
+  std::ifstream in(std::string(PLATFORM_UI_TESTDATA) + "/../../text/testdata/colr_test.ttf", std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(bytes.empty());
   std::vector<std::vector<std::uint8_t>> fonts;
@@ -371,7 +371,7 @@ TEST_P(TextGolden, ParagraphThroughTheFrameworkPathMatchesTheGolden) {
   });
   auto pic = tw.capture();
   auto name = fmt::format("paragraph@{}x.png", static_cast<int>(GetParam()));
-  GoldenResult r = check_golden(pic, std::filesystem::path(BRELO_UI_TESTDATA) / name);
+  GoldenResult r = check_golden(pic, std::filesystem::path(PLATFORM_UI_TESTDATA) / name);
   EXPECT_TRUE(r.ok) << r.message;
 }
 
