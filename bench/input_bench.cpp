@@ -17,7 +17,7 @@
 using namespace platform::ui;
 
 namespace bench_actions {
-BRELO_ACTIONS(bench, Redo, Other)
+PLATFORM_UI_ACTIONS(bench, Redo, Other)
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // references its assets were given in this store.
 //
 //   pair_records_by_id(payloads, relinks);                            // Image/File sources → new references
-//   BRELO_TRY(auto json, parse_optional_json_field(text, relinks));   // strings relinked
+//   PLATFORM_TRY(auto json, parse_optional_json_field(text, relinks));   // strings relinked
 #pragma once
 
 #include <optional>

@@ -1,7 +1,7 @@
 // brelo/tovrel_adapter/document_link_rows.h — decoding the parts of a stored
 // document link (backlink) row.
 //
-//   BRELO_TRY(auto kind, parse_backlink_kind(row_kind_text));   // "inline_link" | "embed"
+//   PLATFORM_TRY(auto kind, parse_backlink_kind(row_kind_text));   // "inline_link" | "embed"
 //   if (!source_block) return std::unexpected(backlink_source_block_invalid());
 #pragma once
 

@@ -1,7 +1,7 @@
 // brelo/tovrel_adapter/runtime_document_id.h — checking a runtime document id
 // read back from storage.
 //
-//   BRELO_TRY(std::uint64_t id, check_runtime_document_id(stored));   // > 0
+//   PLATFORM_TRY(std::uint64_t id, check_runtime_document_id(stored));   // > 0
 #pragma once
 
 #include <cstdint>

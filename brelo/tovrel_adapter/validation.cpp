@@ -95,12 +95,12 @@ StorageResult<std::string> semantic_table_digest(Connection& conn,
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
   for (const auto& [table, query] : pairs) {
-    BRELO_TRY(bool exists, table_exists(conn, table));
+    PLATFORM_TRY(bool exists, table_exists(conn, table));
     if (!exists) continue;
-    BRELO_TRY(auto stmt, db(conn.prepare(query)));
+    PLATFORM_TRY(auto stmt, db(conn.prepare(query)));
     std::vector<std::string> rows;
     for (;;) {
-      BRELO_TRY(auto step, db(stmt.step()));
+      PLATFORM_TRY(auto step, db(stmt.step()));
       if (step == StepResult::Done) break;
       rows.emplace_back(stmt.column_text(0));
     }
@@ -117,26 +117,26 @@ StorageResult<std::string> semantic_table_digest(Connection& conn,
 StorageResult<SqliteMigrationValidation> validate_content_store(Connection& conn) {
   SqliteMigrationValidation v;
   {
-    BRELO_TRY(auto stmt, db(conn.prepare("PRAGMA integrity_check")));
+    PLATFORM_TRY(auto stmt, db(conn.prepare("PRAGMA integrity_check")));
     std::vector<std::string> rows;
     for (;;) {
-      BRELO_TRY(auto step, db(stmt.step()));
+      PLATFORM_TRY(auto step, db(stmt.step()));
       if (step == StepResult::Done) break;
       rows.emplace_back(stmt.column_text(0));
     }
     v.integrity_ok = rows.size() == 1 && rows[0] == "ok";
   }
   {
-    BRELO_TRY(auto stmt, db(conn.prepare("PRAGMA foreign_key_check")));
+    PLATFORM_TRY(auto stmt, db(conn.prepare("PRAGMA foreign_key_check")));
     for (;;) {
-      BRELO_TRY(auto step, db(stmt.step()));
+      PLATFORM_TRY(auto step, db(stmt.step()));
       if (step == StepResult::Done) break;
       ++v.foreign_key_violations;
     }
   }
-  BRELO_TRY(v.checksums.semantic_sha256, semantic_table_digest(conn, semantic_pairs()));
-  BRELO_TRY(v.checksums.unknown_raw_sha256, semantic_table_digest(conn, unknown_raw_pairs()));
-  BRELO_TRY(v.checksums.asset_refs_sha256, semantic_table_digest(conn, asset_pairs()));
+  PLATFORM_TRY(v.checksums.semantic_sha256, semantic_table_digest(conn, semantic_pairs()));
+  PLATFORM_TRY(v.checksums.unknown_raw_sha256, semantic_table_digest(conn, unknown_raw_pairs()));
+  PLATFORM_TRY(v.checksums.asset_refs_sha256, semantic_table_digest(conn, asset_pairs()));
   return v;
 }
 

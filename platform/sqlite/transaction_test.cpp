@@ -48,9 +48,9 @@ TEST_F(TransactionTest, CommitKeepsAndRollbackDiscards) {
 
 TEST_F(TransactionTest, DestructionWithoutCommitRollsBack) {
   auto early_return = [&]() -> Status {
-    BRELO_TRY(Transaction tx, Transaction::begin(*db_, TransactionKind::Exclusive));
-    BRELO_TRY_VOID(db_->execute("INSERT INTO t VALUES (5)"));
-    BRELO_TRY_VOID(db_->execute("INSERT INTO missing VALUES (6)"));  // fails: tx goes out of scope
+    PLATFORM_TRY(Transaction tx, Transaction::begin(*db_, TransactionKind::Exclusive));
+    PLATFORM_TRY_VOID(db_->execute("INSERT INTO t VALUES (5)"));
+    PLATFORM_TRY_VOID(db_->execute("INSERT INTO missing VALUES (6)"));  // fails: tx goes out of scope
     return tx.commit();
   };
   auto r = early_return();

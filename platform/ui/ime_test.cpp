@@ -19,7 +19,7 @@
 
 namespace platform::ui {
 namespace ime_test {
-BRELO_ACTIONS(test_ime, Undo)
+PLATFORM_UI_ACTIONS(test_ime, Undo)
 }
 namespace {
 

@@ -14,8 +14,8 @@
 
 namespace platform::ui {
 namespace input_test {
-BRELO_ACTIONS(test_editor, Tab, Undo, Redo, Cancel)
-BRELO_ACTIONS(test_board, Ignore)
+PLATFORM_UI_ACTIONS(test_editor, Tab, Undo, Redo, Cancel)
+PLATFORM_UI_ACTIONS(test_board, Ignore)
 }  // namespace input_test
 
 namespace {
