@@ -92,7 +92,7 @@ TEST_P(KitGolden, Controls) {
 TEST_P(KitGolden, TitleBar) {
   auto tw = open({480, 80}, [](Window&, App&) {
     return AnyElement(div().flex_col().size_full().child(
-        title_bar("Brelo — Notes").leading(AnyElement(div().pl(px(8)).child(icon("icons/folder.svg").size(16))))));
+        title_bar("Notes — Inbox").leading(AnyElement(div().pl(px(8)).child(icon("icons/folder.svg").size(16))))));
   });
   check(tw, "title-bar");
 }

@@ -79,7 +79,7 @@ AnyElement primitives() {
       .child(svg(icon).size(px(32)).text_color(rgb(0xdc2626)))
       .child(div().opacity(0.5f).w(px(60)).h(px(40)).bg(rgb(0x000000)))
       .child(div().w(px(150)).text_size(14).text_color(rgb(0x1f2937))
-                 .child(text("Brelo wraps text at word boundaries. 你好")));
+                 .child(text("This wraps text at word boundaries. 你好")));
 }
 
 class RenderGolden : public ::testing::TestWithParam<float> {};

@@ -101,7 +101,7 @@ TEST_F(TextSystemTest, ListsFontNamesAndAddsFontsFromBytes) {
   for (std::string_view family : {text::kUiFontFamily, text::kMonospaceFontFamily, text::kCjkFontFamily}) {
     EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string(family))) << family;
   }
-  EXPECT_FALSE(std::binary_search(names.begin(), names.end(), std::string("Brelo Colr Test")));
+  EXPECT_FALSE(std::binary_search(names.begin(), names.end(), std::string("Probe Colr Test")));
 
   std::ifstream in(std::string(PLATFORM_UI_TESTDATA) + "/../../text/testdata/colr_test.ttf", std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -111,8 +111,8 @@ TEST_F(TextSystemTest, ListsFontNamesAndAddsFontsFromBytes) {
   auto added = ts.add_fonts(std::move(fonts));
   ASSERT_TRUE(added) << display(added.error());
   names = ts.all_font_names();
-  EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string("Brelo Colr Test")));
-  auto id = ts.font_id(Font{"Brelo Colr Test", 400, FontStyle::Normal});
+  EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string("Probe Colr Test")));
+  auto id = ts.font_id(Font{"Probe Colr Test", 400, FontStyle::Normal});
   ASSERT_TRUE(id) << display(id.error());
   EXPECT_TRUE(ts.face(*id)->path == std::nullopt);  // from bytes, not a file
 
@@ -312,7 +312,7 @@ AnyElement paragraph_element() {
   return AnyElement(canvas(nullptr, [](Bounds b, Window& w, App&) {
     static text::LayoutContext context(shared_font_collection());
     const std::string s =
-        "Brelo paints text: bold, underlined, wavy and struck words, code(), 中文排版, "
+        "This paints text: bold, underlined, wavy and struck words, code(), 中文排版, "
         "שלום עולם, مرحبا بالعالم.\nA second paragraph after a hard break.";
     text::LayoutBuilder builder(context, s);
     auto add = [&](text::TextStyle style) { return *builder.add_style(std::move(style)); };
