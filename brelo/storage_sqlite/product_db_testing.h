@@ -13,6 +13,8 @@
 #include "brelo/storage_sqlite/product_operations.h"
 #include "brelo/storage_sqlite/product_store.h"
 #include "platform/async/runtime.h"
+#include "platform/base/manual_clock_testing.h"
+#include "platform/base/sequential_ids_testing.h"
 #include "platform/sqlite/connection.h"
 #include "platform/sqlite/transaction.h"
 
