@@ -97,7 +97,7 @@ struct RegisterAction {
 #define PLATFORM_UI_EXPAND3_(...) PLATFORM_UI_EXPAND2_(PLATFORM_UI_EXPAND2_(PLATFORM_UI_EXPAND2_(PLATFORM_UI_EXPAND2_(__VA_ARGS__))))
 #define PLATFORM_UI_EXPAND2_(...) PLATFORM_UI_EXPAND1_(PLATFORM_UI_EXPAND1_(PLATFORM_UI_EXPAND1_(PLATFORM_UI_EXPAND1_(__VA_ARGS__))))
 #define PLATFORM_UI_EXPAND1_(...) __VA_ARGS__
-#define PLATFORM_UI_ACTIONS_EACH_(ns, a, ...)                                                                    \
+#define PLATFORM_UI_ACTIONS_EACH_(ns, a, ...) \
   PLATFORM_UI_ACTION_DECLARE_(ns, a) __VA_OPT__(PLATFORM_UI_ACTIONS_AGAIN_ PLATFORM_UI_PARENS_(ns, __VA_ARGS__))
 #define PLATFORM_UI_ACTIONS_AGAIN_() PLATFORM_UI_ACTIONS_EACH_
 // Declares unit actions named "ns::Name" in the current C++ namespace:
