@@ -9,15 +9,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/app_testing.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/keymap.h"
-#include "platform/ui/test_app.h"
-#include "platform/ui/test_root.h"
+#include "platform/ui/root_testing.h"
 
 using namespace platform::ui;
 
 namespace bench_actions {
-BRELO_ACTIONS(bench, Redo, Other)
+PLATFORM_UI_ACTIONS(bench, Redo, Other)
 }
 
 namespace {

@@ -164,8 +164,8 @@ pa::Task<int> job_stream(ss::ProductDatabase db) {
   int done = 0;
   for (int i = 0; i < kJobsPerStream; ++i) {
     auto r = co_await db.call<std::int64_t>([](ss::WriterContext& ctx) -> std::expected<std::int64_t, ss::DatabaseWorkerError> {
-      BRELO_TRY(auto stmt, ctx.db.prepare_cached("SELECT 1"));
-      BRELO_TRY_VOID(stmt->step());
+      PLATFORM_TRY(auto stmt, ctx.db.prepare_cached("SELECT 1"));
+      PLATFORM_TRY_VOID(stmt->step());
       return stmt->column_int64(0);
     });
     if (r) ++done;

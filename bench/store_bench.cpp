@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "brelo/tovrel_adapter/content_store.h"
+#include "brelo/tovrel_adapter/content_store_testing.h"
 #include "brelo/tovrel_adapter/journal.h"
 #include "brelo/tovrel_adapter/storage_keys.h"
-#include "brelo/tovrel_adapter/test_support.h"
 #include "platform/sqlite/transaction.h"
 #include "tovrel/core/edit_transaction_json.h"
 

@@ -3,4 +3,4 @@
 brelo_find_qt()
 brelo_bench(text_bench ${CMAKE_CURRENT_SOURCE_DIR}/text_bench.cpp DEPS platform_text Qt6::Gui)
 target_compile_definitions(text_bench PRIVATE
-  BRELO_TEXT_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/platform/text/testdata")
+  PLATFORM_TEXT_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/platform/text/testdata")

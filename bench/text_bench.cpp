@@ -20,7 +20,7 @@ using namespace platform::text;
 
 std::shared_ptr<FontCollection> fonts() {
   static std::shared_ptr<FontCollection> collection =
-      *FontCollection::create(FontCollectionOptions{std::string(BRELO_TEXT_TESTDATA_DIR) + "/fonts.conf"});
+      *FontCollection::create(FontCollectionOptions{std::string(PLATFORM_TEXT_TESTDATA_DIR) + "/fonts.conf"});
   return collection;
 }
 
@@ -164,7 +164,7 @@ BENCHMARK(BM_Draw10kGlyphsUncached)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   // Qt reads the same font set as the engine.
-  setenv("FONTCONFIG_FILE", BRELO_TEXT_TESTDATA_DIR "/fonts.conf", 1);
+  setenv("FONTCONFIG_FILE", PLATFORM_TEXT_TESTDATA_DIR "/fonts.conf", 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -1,1 +1,1 @@
-brelo_bench(ui_bench ${CMAKE_CURRENT_SOURCE_DIR}/ui_bench.cpp DEPS platform_ui ui_demo_view)
+brelo_bench(ui_bench ${CMAKE_CURRENT_SOURCE_DIR}/ui_bench.cpp DEPS platform_ui platform_ui_testing ui_demo_view)

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "demo_view.h"
+#include "platform/ui/app_testing.h"
+#include "platform/ui/golden_testing.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/renderer_qt.h"
-#include "platform/ui/test_app.h"
 #include "platform/ui/text_qt.h"
 
 using namespace platform::ui;

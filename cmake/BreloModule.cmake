@@ -36,7 +36,7 @@ function(brelo_module target)
     target_link_libraries(${target} INTERFACE ${M_DEPS})
   endif()
 
-  if(BRELO_BUILD_TESTS AND testing_sources)
+  if((BRELO_BUILD_TESTS OR BRELO_BUILD_BENCH) AND testing_sources)
     add_library(${target}_testing STATIC ${testing_sources})
     target_link_libraries(${target}_testing PUBLIC ${target} GTest::gmock GTest::gtest)
   endif()

@@ -13,7 +13,8 @@ find_package(SQLite3 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 
-if(BRELO_BUILD_TESTS)
+# Benchmarks drive the code through the test-support libraries too.
+if(BRELO_BUILD_TESTS OR BRELO_BUILD_BENCH)
   find_package(GTest CONFIG REQUIRED)
 endif()
 if(BRELO_BUILD_BENCH)

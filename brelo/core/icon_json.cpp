@@ -40,39 +40,39 @@ constexpr std::string_view kExpecting = "adjacently tagged enum IconRef";
     bool have_value = false;
     std::optional<std::string> buffered;  // "value" seen before "type"
     for (;;) {
-      BRELO_TRY(auto key, map.next_key());
+      PLATFORM_TRY(auto key, map.next_key());
       if (!key) break;
       if (*key == "type") {
         if (tag) return std::unexpected(pj::duplicate_field("type"));
-        BRELO_TRY_VOID(map.colon());
-        BRELO_TRY(tag, reader.read_identifier(match_tag));
+        PLATFORM_TRY_VOID(map.colon());
+        PLATFORM_TRY(tag, reader.read_identifier(match_tag));
       } else if (*key == "value") {
         if (have_value) return std::unexpected(pj::duplicate_field("value"));
         have_value = true;
-        BRELO_TRY_VOID(map.colon());
+        PLATFORM_TRY_VOID(map.colon());
         if (tag) {
-          BRELO_TRY_VOID(read_value(reader, *tag, out));
+          PLATFORM_TRY_VOID(read_value(reader, *tag, out));
         } else {
-          BRELO_TRY(std::string_view raw, reader.capture_content());
+          PLATFORM_TRY(std::string_view raw, reader.capture_content());
           buffered = std::string(raw);
         }
       } else {
-        BRELO_TRY_VOID(map.skip_value());
+        PLATFORM_TRY_VOID(map.skip_value());
       }
     }
     if (!tag) return std::unexpected(pj::missing_field("type"));
     if (!have_value) return std::unexpected(pj::missing_field("value"));
     if (buffered) {
       pj::Reader content(*buffered, pj::Reader::Mode::Content);
-      BRELO_TRY_VOID(read_value(content, *tag, out));
+      PLATFORM_TRY_VOID(read_value(content, *tag, out));
     }
     return {};
   };
   auto visit_seq = [&](pj::SeqAccess& seq) -> pj::Status {
-    BRELO_TRY(bool has_tag, seq.next());
+    PLATFORM_TRY(bool has_tag, seq.next());
     if (!has_tag) return std::unexpected(pj::invalid_length(0, kExpecting));
-    BRELO_TRY(std::size_t tag, reader.read_identifier(match_tag));
-    BRELO_TRY(bool has_value, seq.next());
+    PLATFORM_TRY(std::size_t tag, reader.read_identifier(match_tag));
+    PLATFORM_TRY(bool has_value, seq.next());
     if (!has_value) return std::unexpected(pj::invalid_length(1, kExpecting));
     return read_value(reader, tag, out);
   };

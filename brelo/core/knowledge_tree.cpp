@@ -33,7 +33,7 @@ KnowledgeNode* KnowledgeTree::find(const KnowledgeNodeId& id) {
 
 std::expected<void, DomainError> KnowledgeTree::insert(KnowledgeNode node) {
   if (nodes_.contains(node.id)) return std::unexpected(DomainError::duplicate_node(node.id));
-  BRELO_TRY_VOID(check_parent_chain(node.id, node.workspace_id, node.knowledge_base_id,
+  PLATFORM_TRY_VOID(check_parent_chain(node.id, node.workspace_id, node.knowledge_base_id,
                                     node.parent_id));
   const KnowledgeNodeId id = node.id;
   nodes_.emplace(id, std::move(node));
@@ -90,7 +90,7 @@ std::expected<PlaceOutcome, DomainError> KnowledgeTree::place_node(
     Version expected_version, std::int64_t now_ms) {
   KnowledgeNode* node = find(node_id);
   if (node == nullptr) return std::unexpected(DomainError::missing_node(node_id));
-  BRELO_TRY_VOID(
+  PLATFORM_TRY_VOID(
       check_parent_chain(node_id, node->workspace_id, node->knowledge_base_id, place.node_id));
   if (node->workspace_id != place.workspace_id ||
       node->knowledge_base_id != place.knowledge_base_id) {
@@ -148,7 +148,7 @@ std::expected<void, DomainError> KnowledgeTree::trash_subtree(
     if (current->deleted_at_ms == now_ms) continue;
     KnowledgeNode node = *current;
     node.deleted_at_ms = now_ms;
-    BRELO_TRY_VOID(bump(node));
+    PLATFORM_TRY_VOID(bump(node));
     node.updated_at_ms = now_ms;
     staged.push_back(std::move(node));
   }
@@ -174,7 +174,7 @@ std::expected<void, DomainError> KnowledgeTree::restore_subtree(
     if (now_ms < root_node->updated_at_ms) return fail(K::TimestampRegression);
     KnowledgeNode moved = *root_node;
     moved.parent_id.reset();
-    BRELO_TRY_VOID(bump(moved));
+    PLATFORM_TRY_VOID(bump(moved));
     moved.updated_at_ms = now_ms;
     staged.emplace(root, std::move(moved));
   }
@@ -186,7 +186,7 @@ std::expected<void, DomainError> KnowledgeTree::restore_subtree(
     if (current->is_live()) continue;
     KnowledgeNode node = *current;
     node.deleted_at_ms.reset();
-    BRELO_TRY_VOID(bump(node));
+    PLATFORM_TRY_VOID(bump(node));
     node.updated_at_ms = now_ms;
     staged.insert_or_assign(id, std::move(node));
   }

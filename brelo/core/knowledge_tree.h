@@ -5,9 +5,9 @@
 // every ancestor in the node's workspace and knowledge base, no cycles.
 //
 //   KnowledgeTree tree;
-//   BRELO_TRY_VOID(tree.insert(root));              // parents before children
+//   PLATFORM_TRY_VOID(tree.insert(root));              // parents before children
 //   auto kids = tree.children_of({ws, kb, root.id}); // sibling order: key, then id
-//   BRELO_TRY(auto outcome, tree.place_node(id, {ws, kb, std::nullopt}, key, v, now));
+//   PLATFORM_TRY(auto outcome, tree.place_node(id, {ws, kb, std::nullopt}, key, v, now));
 #pragma once
 
 #include <cstdint>

@@ -80,7 +80,7 @@ std::expected<std::vector<std::uint8_t>, IoError> LimitedZstdWriter::finish() {
   if (finished_) return other(std::string(kFinishedMessage));
   ZSTD_inBuffer in{nullptr, 0, 0};
   for (;;) {
-    BRELO_TRY(std::size_t left, encoder_step(context_.get(), output_, in, ZSTD_e_end));
+    PLATFORM_TRY(std::size_t left, encoder_step(context_.get(), output_, in, ZSTD_e_end));
     if (left == 0) break;
   }
   finished_ = true;

@@ -8,7 +8,7 @@
 //   auto w = LimitedZstdWriter::create(/*limit=*/1 << 20, /*level=*/3);
 //   ZSTD_CCtx_setParameter(w->context(), ZSTD_c_checksumFlag, 1);   // optional settings
 //   if (auto r = w->write(bytes); !r) { if (w->exceeded()) ...budget...; }
-//   BRELO_TRY(std::vector<std::uint8_t> frame, w->finish());
+//   PLATFORM_TRY(std::vector<std::uint8_t> frame, w->finish());
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "brelo/storage_sqlite/knowledge_base_jobs.h"
+#include "brelo/storage_sqlite/product_db_testing.h"
 #include "brelo/storage_sqlite/readonly_query.h"
-#include "brelo/storage_sqlite/test_support.h"
 
 namespace brelo::storage_sqlite {
 namespace {

@@ -6,7 +6,7 @@
 //     == "storage failure: database worker initialization failed: tag not found"
 //
 // Inside a job, SQLite errors, DomainError and ValueError convert implicitly,
-// so BRELO_TRY works on all of them (the last two become Initialization with
+// so PLATFORM_TRY works on all of them (the last two become Initialization with
 // their display text).
 #pragma once
 

@@ -26,16 +26,16 @@ namespace {
 
 std::expected<std::string, DatabaseWorkerError> describe_knowledge_bases_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id) {
-  BRELO_TRY(auto stmt, ctx.db.prepare("SELECT id,name,icon_json FROM knowledge_bases WHERE "
+  PLATFORM_TRY(auto stmt, ctx.db.prepare("SELECT id,name,icon_json FROM knowledge_bases WHERE "
                                       "workspace_id=?1 AND deleted_at_ms IS NULL ORDER BY order_key"));
-  BRELO_TRY_VOID(stmt.bind_all(workspace_id.bytes()));
+  PLATFORM_TRY_VOID(stmt.bind_all(workspace_id.bytes()));
   std::vector<std::string> lines;
   for (;;) {
-    BRELO_TRY(StepResult step, stmt.step());
+    PLATFORM_TRY(StepResult step, stmt.step());
     if (step == StepResult::Done) break;
-    BRELO_TRY(auto id, kb_id_from(stmt.column_blob(0)));
-    BRELO_TRY(std::string_view name, stmt.get_text(1));
-    BRELO_TRY(auto icon, stmt.get_optional_text(2));
+    PLATFORM_TRY(auto id, kb_id_from(stmt.column_blob(0)));
+    PLATFORM_TRY(std::string_view name, stmt.get_text(1));
+    PLATFORM_TRY(auto icon, stmt.get_optional_text(2));
     lines.push_back("- " + std::string(name) + " (id: " + id.text() +
                     ", icon: " + std::string(icon.value_or("")) + ")");
   }
@@ -50,14 +50,14 @@ std::expected<std::string, DatabaseWorkerError> describe_knowledge_bases_job(
 
 std::expected<std::vector<core::KnowledgeBaseId>, DatabaseWorkerError> list_knowledge_base_ids_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id) {
-  BRELO_TRY(auto stmt, ctx.db.prepare("SELECT id FROM knowledge_bases WHERE workspace_id=?1 AND "
+  PLATFORM_TRY(auto stmt, ctx.db.prepare("SELECT id FROM knowledge_bases WHERE workspace_id=?1 AND "
                                       "deleted_at_ms IS NULL ORDER BY order_key"));
-  BRELO_TRY_VOID(stmt.bind_all(workspace_id.bytes()));
+  PLATFORM_TRY_VOID(stmt.bind_all(workspace_id.bytes()));
   std::vector<core::KnowledgeBaseId> ids;
   for (;;) {
-    BRELO_TRY(StepResult step, stmt.step());
+    PLATFORM_TRY(StepResult step, stmt.step());
     if (step == StepResult::Done) break;
-    BRELO_TRY(auto id, kb_id_from(stmt.column_blob(0)));
+    PLATFORM_TRY(auto id, kb_id_from(stmt.column_blob(0)));
     ids.push_back(id);
   }
   return ids;
@@ -66,17 +66,17 @@ std::expected<std::vector<core::KnowledgeBaseId>, DatabaseWorkerError> list_know
 std::expected<core::KnowledgeBaseId, DatabaseWorkerError> create_knowledge_base_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& id,
     const std::string& trimmed_name, std::int64_t now_ms) {
-  BRELO_TRY(Transaction tx, Transaction::begin(ctx.db));
+  PLATFORM_TRY(Transaction tx, Transaction::begin(ctx.db));
   // The new knowledge base goes after every existing key of the workspace
   // (deleted rows included, they keep theirs); a full key space falls back to
   // the first free evenly spaced key.
   core::OrderKey key = core::OrderKey::middle();
   {
-    BRELO_TRY(auto stmt, ctx.db.prepare("SELECT order_key FROM knowledge_bases WHERE workspace_id=?1"));
-    BRELO_TRY_VOID(stmt.bind_all(workspace_id.bytes()));
+    PLATFORM_TRY(auto stmt, ctx.db.prepare("SELECT order_key FROM knowledge_bases WHERE workspace_id=?1"));
+    PLATFORM_TRY_VOID(stmt.bind_all(workspace_id.bytes()));
     std::vector<core::OrderKey> taken;
     for (;;) {
-      BRELO_TRY(StepResult step, stmt.step());
+      PLATFORM_TRY(StepResult step, stmt.step());
       if (step == StepResult::Done) break;
       if (auto k = core::OrderKey::parse(stmt.column_text(0))) taken.push_back(*k);
     }
@@ -94,18 +94,18 @@ std::expected<core::KnowledgeBaseId, DatabaseWorkerError> create_knowledge_base_
       }
     }
   }
-  BRELO_TRY_VOID(ctx.db.execute(
+  PLATFORM_TRY_VOID(ctx.db.execute(
       "INSERT INTO knowledge_bases (id,workspace_id,name,icon_json,order_key,visibility,version,"
       "created_at_ms,updated_at_ms) VALUES (?1,?2,?3,NULL,?4,'workspace',0,?5,?5)",
       id.bytes(), workspace_id.bytes(), trimmed_name, key.text(), now_ms));
-  BRELO_TRY_VOID(tx.commit());
+  PLATFORM_TRY_VOID(tx.commit());
   return id;
 }
 
 std::expected<std::string, DatabaseWorkerError> rename_knowledge_base_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& id,
     const std::string& trimmed_name, std::int64_t now_ms) {
-  BRELO_TRY(auto changed, ctx.db.execute(
+  PLATFORM_TRY(auto changed, ctx.db.execute(
                               "UPDATE knowledge_bases SET name=?1,version=version+1,updated_at_ms=?2 "
                               "WHERE id=?3 AND workspace_id=?4 AND deleted_at_ms IS NULL",
                               trimmed_name, now_ms, id.bytes(), workspace_id.bytes()));
@@ -115,7 +115,7 @@ std::expected<std::string, DatabaseWorkerError> rename_knowledge_base_job(
 std::expected<std::string, DatabaseWorkerError> delete_knowledge_base_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& id,
     std::int64_t now_ms) {
-  BRELO_TRY(auto changed, ctx.db.execute(
+  PLATFORM_TRY(auto changed, ctx.db.execute(
                               "UPDATE knowledge_bases SET deleted_at_ms=?1,version=version+1,"
                               "updated_at_ms=?1 WHERE id=?2 AND workspace_id=?3 AND deleted_at_ms IS NULL",
                               now_ms, id.bytes(), workspace_id.bytes()));
@@ -127,7 +127,7 @@ std::expected<std::string, DatabaseWorkerError> set_knowledge_base_icon_job(
     const std::string& icon, std::int64_t now_ms) {
   std::optional<std::string> stored;
   if (!icon.empty()) stored = icon;
-  BRELO_TRY(auto changed, ctx.db.execute(
+  PLATFORM_TRY(auto changed, ctx.db.execute(
                               "UPDATE knowledge_bases SET icon_json=?1,version=version+1,"
                               "updated_at_ms=?2 WHERE id=?3 AND workspace_id=?4 AND deleted_at_ms IS NULL",
                               stored, now_ms, id.bytes(), workspace_id.bytes()));

@@ -2,7 +2,7 @@
 //
 // Called after a mutation's own statements and before its COMMIT, so a change
 // and its event are stored together or not at all:
-//   BRELO_TRY_VOID(append_knowledge_node_event(ctx, node, "node_renamed", now,
+//   PLATFORM_TRY_VOID(append_knowledge_node_event(ctx, node, "node_renamed", now,
 //                                              node_event::Renamed{node.name}));
 #pragma once
 

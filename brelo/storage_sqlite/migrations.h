@@ -2,7 +2,7 @@
 //
 // Nine numbered migrations build the schema; each is applied once, in its own
 // transaction, and recorded in schema_migrations by version and name:
-//   BRELO_TRY_VOID(run_product_migrations(connection));
+//   PLATFORM_TRY_VOID(run_product_migrations(connection));
 #pragma once
 
 #include <cstdint>

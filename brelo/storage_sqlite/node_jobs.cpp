@@ -46,20 +46,20 @@ NodeParent place_of(const NodeScope& scope, const std::optional<KnowledgeNodeId>
                                                            const std::optional<KnowledgeNodeId>& parent,
                                                            const OrderKey& key) {
   if (parent) {
-    BRELO_TRY(auto stmt, ctx.db.prepare_cached(
+    PLATFORM_TRY(auto stmt, ctx.db.prepare_cached(
                              "SELECT EXISTS(SELECT 1 FROM knowledge_nodes WHERE workspace_id=?1 AND "
                              "knowledge_base_id=?2 AND parent_id=?3 AND order_key=?4)"));
-    BRELO_TRY_VOID(stmt->bind_all(scope.workspace_id.bytes(), scope.knowledge_base_id.bytes(),
+    PLATFORM_TRY_VOID(stmt->bind_all(scope.workspace_id.bytes(), scope.knowledge_base_id.bytes(),
                                   parent->bytes(), key.text()));
-    BRELO_TRY_VOID(stmt->step());
+    PLATFORM_TRY_VOID(stmt->step());
     return stmt->column_int64(0) != 0;
   }
-  BRELO_TRY(auto stmt, ctx.db.prepare_cached(
+  PLATFORM_TRY(auto stmt, ctx.db.prepare_cached(
                            "SELECT EXISTS(SELECT 1 FROM knowledge_nodes WHERE workspace_id=?1 AND "
                            "knowledge_base_id=?2 AND parent_id IS NULL AND order_key=?3)"));
-  BRELO_TRY_VOID(
+  PLATFORM_TRY_VOID(
       stmt->bind_all(scope.workspace_id.bytes(), scope.knowledge_base_id.bytes(), key.text()));
-  BRELO_TRY_VOID(stmt->step());
+  PLATFORM_TRY_VOID(stmt->step());
   return stmt->column_int64(0) != 0;
 }
 
@@ -67,21 +67,21 @@ NodeParent place_of(const NodeScope& scope, const std::optional<KnowledgeNodeId>
 // them although the live tree does not.
 [[nodiscard]] std::expected<std::set<OrderKey>, DatabaseWorkerError> trashed_child_keys(
     WriterContext& ctx, const NodeScope& scope, const std::optional<KnowledgeNodeId>& parent) {
-  BRELO_TRY(auto stmt,
+  PLATFORM_TRY(auto stmt,
             ctx.db.prepare_cached(
                 parent ? "SELECT order_key FROM knowledge_nodes WHERE workspace_id=?1 AND "
                          "knowledge_base_id=?2 AND parent_id=?3 AND deleted_at_ms IS NOT NULL"
                        : "SELECT order_key FROM knowledge_nodes WHERE workspace_id=?1 AND "
                          "knowledge_base_id=?2 AND parent_id IS NULL AND deleted_at_ms IS NOT NULL"));
   if (parent) {
-    BRELO_TRY_VOID(stmt->bind_all(scope.workspace_id.bytes(), scope.knowledge_base_id.bytes(),
+    PLATFORM_TRY_VOID(stmt->bind_all(scope.workspace_id.bytes(), scope.knowledge_base_id.bytes(),
                                   parent->bytes()));
   } else {
-    BRELO_TRY_VOID(stmt->bind_all(scope.workspace_id.bytes(), scope.knowledge_base_id.bytes()));
+    PLATFORM_TRY_VOID(stmt->bind_all(scope.workspace_id.bytes(), scope.knowledge_base_id.bytes()));
   }
   std::set<OrderKey> keys;
   for (;;) {
-    BRELO_TRY(auto step, stmt->step());
+    PLATFORM_TRY(auto step, stmt->step());
     if (step == platform::sqlite::StepResult::Done) break;
     // A malformed stored key cannot collide with a 32-digit key we write.
     if (auto key = OrderKey::parse(stmt->column_text(0))) keys.insert(*key);
@@ -92,7 +92,7 @@ NodeParent place_of(const NodeScope& scope, const std::optional<KnowledgeNodeId>
 [[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> commit_and_read(WriterContext& ctx,
                                                                   Transaction& tx,
                                                                   const NodeScope& scope) {
-  BRELO_TRY_VOID(tx.commit());
+  PLATFORM_TRY_VOID(tx.commit());
   return read_workspace_tree(ctx, scope.workspace_id, scope.knowledge_base_id, false);
 }
 
@@ -101,16 +101,16 @@ NodeParent place_of(const NodeScope& scope, const std::optional<KnowledgeNodeId>
 std::expected<WorkspaceTree, DatabaseWorkerError> create_node_job(WriterContext& ctx,
                                                                   const CreateNodeRequest& request) {
   const NodeScope& scope = request.scope;
-  BRELO_TRY(Transaction tx, Transaction::begin(ctx.db));
-  BRELO_TRY(auto tree, load_live_tree(ctx, scope.workspace_id, scope.knowledge_base_id));
+  PLATFORM_TRY(Transaction tx, Transaction::begin(ctx.db));
+  PLATFORM_TRY(auto tree, load_live_tree(ctx, scope.workspace_id, scope.knowledge_base_id));
   const auto siblings = tree.children_of(place_of(scope, request.parent));
-  BRELO_TRY(OrderKey key, append_key(siblings));
-  BRELO_TRY(bool taken, sibling_key_taken(ctx, scope, request.parent, key));
+  PLATFORM_TRY(OrderKey key, append_key(siblings));
+  PLATFORM_TRY(bool taken, sibling_key_taken(ctx, scope, request.parent, key));
   if (taken) {
-    BRELO_TRY(key, allocate_free_order_key(ctx, scope.workspace_id, scope.knowledge_base_id));
+    PLATFORM_TRY(key, allocate_free_order_key(ctx, scope.workspace_id, scope.knowledge_base_id));
   }
   const std::int64_t now = ctx.now_ms();
-  BRELO_TRY(std::string name, core::check_node_name(request.name));
+  PLATFORM_TRY(std::string name, core::check_node_name(request.name));
 
   KnowledgeNode node;
   node.id = request.node_id;
@@ -123,22 +123,22 @@ std::expected<WorkspaceTree, DatabaseWorkerError> create_node_job(WriterContext&
   node.created_by = request.account_id;
   node.created_at_ms = now;
   node.updated_at_ms = now;
-  BRELO_TRY_VOID(tree.insert(node));
-  BRELO_TRY_VOID(insert_knowledge_node(ctx, node));
+  PLATFORM_TRY_VOID(tree.insert(node));
+  PLATFORM_TRY_VOID(insert_knowledge_node(ctx, node));
 
   const NodeParent parent = place_of(scope, request.parent);
   if (request.kind == core::KnowledgeNodeKind::Document) {
-    BRELO_TRY_VOID(ctx.db.execute("INSERT INTO documents(node_id,content_id,content_version) "
+    PLATFORM_TRY_VOID(ctx.db.execute("INSERT INTO documents(node_id,content_id,content_version) "
                                   "VALUES (?1,?2,0)",
                                   node.id.bytes(), request.content_id.bytes()));
-    BRELO_TRY_VOID(ctx.db.execute("INSERT INTO editor_documents(content_id,schema_version,"
+    PLATFORM_TRY_VOID(ctx.db.execute("INSERT INTO editor_documents(content_id,schema_version,"
                                   "created_at_ms,updated_at_ms) VALUES (?1,1,?2,?2)",
                                   request.content_id.bytes(), now));
-    BRELO_TRY_VOID(append_knowledge_node_event(
+    PLATFORM_TRY_VOID(append_knowledge_node_event(
         ctx, node, "document_created", now,
         node_event::DocumentCreated{node.name, parent, key, request.content_id}));
   } else {
-    BRELO_TRY_VOID(append_knowledge_node_event(ctx, node, "folder_created", now,
+    PLATFORM_TRY_VOID(append_knowledge_node_event(ctx, node, "folder_created", now,
                                                node_event::FolderCreated{node.name, parent, key}));
   }
   return commit_and_read(ctx, tx, scope);
@@ -148,24 +148,24 @@ std::expected<WorkspaceTree, DatabaseWorkerError> rename_node_job(WriterContext&
                                                                   const NodeScope& scope,
                                                                   const KnowledgeNodeId& node_id,
                                                                   const std::string& name) {
-  BRELO_TRY(Transaction tx, Transaction::begin(ctx.db));
-  BRELO_TRY(auto tree, load_live_tree(ctx, scope.workspace_id, scope.knowledge_base_id));
+  PLATFORM_TRY(Transaction tx, Transaction::begin(ctx.db));
+  PLATFORM_TRY(auto tree, load_live_tree(ctx, scope.workspace_id, scope.knowledge_base_id));
   const KnowledgeNode* found = tree.get(node_id);
   if (found == nullptr) return refuse("node not found");
   const std::int64_t now = ctx.now_ms();
-  BRELO_TRY(std::string trimmed, core::check_node_name(name));
+  PLATFORM_TRY(std::string trimmed, core::check_node_name(name));
   if (now < found->updated_at_ms) return std::unexpected(DomainError::of(DomainError::Kind::TimestampRegression));
   if (trimmed != found->name) {
     KnowledgeNode node = *found;
-    BRELO_TRY(node.version, node.version.next());
+    PLATFORM_TRY(node.version, node.version.next());
     node.name = std::move(trimmed);
     node.updated_at_ms = now;
-    BRELO_TRY_VOID(ctx.db.execute(
+    PLATFORM_TRY_VOID(ctx.db.execute(
         "UPDATE knowledge_nodes SET name=?1,version=?2,updated_at_ms=?3 WHERE id=?4 AND "
         "workspace_id=?5 AND knowledge_base_id=?6",
         node.name, node.version.value(), now, node.id.bytes(), scope.workspace_id.bytes(),
         scope.knowledge_base_id.bytes()));
-    BRELO_TRY_VOID(append_knowledge_node_event(ctx, node, "node_renamed", now,
+    PLATFORM_TRY_VOID(append_knowledge_node_event(ctx, node, "node_renamed", now,
                                                node_event::Renamed{node.name}));
   }
   return commit_and_read(ctx, tx, scope);
@@ -174,14 +174,14 @@ std::expected<WorkspaceTree, DatabaseWorkerError> rename_node_job(WriterContext&
 std::expected<WorkspaceTree, DatabaseWorkerError> set_node_icon_job(
     WriterContext& ctx, const NodeScope& scope, const KnowledgeNodeId& node_id,
     const std::optional<core::IconRef>& icon) {
-  BRELO_TRY(Transaction tx, Transaction::begin(ctx.db));
-  BRELO_TRY(auto tree, load_live_tree(ctx, scope.workspace_id, scope.knowledge_base_id));
+  PLATFORM_TRY(Transaction tx, Transaction::begin(ctx.db));
+  PLATFORM_TRY(auto tree, load_live_tree(ctx, scope.workspace_id, scope.knowledge_base_id));
   const KnowledgeNode* found = tree.get(node_id);
   if (found == nullptr) return refuse("node not found");
   if (found->icon != icon) {
     std::optional<std::string> json;
     if (icon) json = core::write_icon_json(*icon);
-    BRELO_TRY_VOID(ctx.db.execute(
+    PLATFORM_TRY_VOID(ctx.db.execute(
         "UPDATE knowledge_nodes SET icon_json=?1 WHERE id=?2 AND workspace_id=?3 AND "
         "knowledge_base_id=?4",
         json, node_id.bytes(), scope.workspace_id.bytes(), scope.knowledge_base_id.bytes()));
@@ -194,9 +194,9 @@ std::expected<WorkspaceTree, DatabaseWorkerError> move_node_job(WriterContext& c
                                                                 const KnowledgeNodeId& node_id,
                                                                 const KnowledgeNodeId& target_id,
                                                                 NodeDropPlacement placement) {
-  BRELO_TRY(Transaction tx, Transaction::begin(ctx.db));
+  PLATFORM_TRY(Transaction tx, Transaction::begin(ctx.db));
   if (node_id == target_id) return commit_and_read(ctx, tx, scope);
-  BRELO_TRY(auto tree, load_live_tree(ctx, scope.workspace_id, scope.knowledge_base_id));
+  PLATFORM_TRY(auto tree, load_live_tree(ctx, scope.workspace_id, scope.knowledge_base_id));
   const KnowledgeNode* moved = tree.get(node_id);
   if (moved == nullptr) return refuse("source node not found");
   const KnowledgeNode* target = tree.get(target_id);
@@ -225,7 +225,7 @@ std::expected<WorkspaceTree, DatabaseWorkerError> move_node_job(WriterContext& c
   // Trashed children keep their keys and the unique sibling index covers them,
   // so a computed key that one of them holds is nudged up to the next free
   // value; the gaps between evenly spaced keys are far larger than any list.
-  BRELO_TRY(auto reserved, trashed_child_keys(ctx, scope, destination));
+  PLATFORM_TRY(auto reserved, trashed_child_keys(ctx, scope, destination));
   if (!reserved.empty()) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
       u128 value = keys[i].value();
@@ -239,7 +239,7 @@ std::expected<WorkspaceTree, DatabaseWorkerError> move_node_job(WriterContext& c
   const OrderKey new_key = keys[insert_at];
   const std::int64_t now = ctx.now_ms();
   const core::Version loaded_version = moved->version;
-  BRELO_TRY(auto outcome,
+  PLATFORM_TRY(auto outcome,
             tree.place_node(node_id, place_of(scope, destination), new_key, loaded_version, now));
   // Dropping a node back onto its own place changes nothing: commit without writing.
   if (outcome == core::PlaceOutcome::Unchanged) return commit_and_read(ctx, tx, scope);
@@ -248,24 +248,24 @@ std::expected<WorkspaceTree, DatabaseWorkerError> move_node_job(WriterContext& c
   // meets a sibling's old key on the unique order index.
   const std::string tmp_prefix = "tmp-" + ctx.new_v7().to_string() + "-";
   for (std::size_t p = 0; p < order.size(); ++p) {
-    BRELO_TRY(auto stmt, ctx.db.prepare_cached("UPDATE knowledge_nodes SET order_key=?1 WHERE id=?2"));
-    BRELO_TRY_VOID(stmt->bind_all(tmp_prefix + std::to_string(p), order[p].bytes()));
-    BRELO_TRY_VOID(stmt->execute());
+    PLATFORM_TRY(auto stmt, ctx.db.prepare_cached("UPDATE knowledge_nodes SET order_key=?1 WHERE id=?2"));
+    PLATFORM_TRY_VOID(stmt->bind_all(tmp_prefix + std::to_string(p), order[p].bytes()));
+    PLATFORM_TRY_VOID(stmt->execute());
   }
   const KnowledgeNode& placed = *tree.get(node_id);
   for (std::size_t p = 0; p < order.size(); ++p) {
     if (order[p] == node_id) {
-      BRELO_TRY_VOID(ctx.db.execute(
+      PLATFORM_TRY_VOID(ctx.db.execute(
           "UPDATE knowledge_nodes SET parent_id=?1,order_key=?2,version=version+1,"
           "updated_at_ms=?3 WHERE id=?4",
           parent_blob(destination), keys[p].text(), placed.updated_at_ms, node_id.bytes()));
       continue;
     }
-    BRELO_TRY(auto stmt, ctx.db.prepare_cached("UPDATE knowledge_nodes SET order_key=?1 WHERE id=?2"));
-    BRELO_TRY_VOID(stmt->bind_all(keys[p].text(), order[p].bytes()));
-    BRELO_TRY_VOID(stmt->execute());
+    PLATFORM_TRY(auto stmt, ctx.db.prepare_cached("UPDATE knowledge_nodes SET order_key=?1 WHERE id=?2"));
+    PLATFORM_TRY_VOID(stmt->bind_all(keys[p].text(), order[p].bytes()));
+    PLATFORM_TRY_VOID(stmt->execute());
   }
-  BRELO_TRY_VOID(append_knowledge_node_event(
+  PLATFORM_TRY_VOID(append_knowledge_node_event(
       ctx, placed, "node_moved", placed.updated_at_ms,
       node_event::Moved{place_of(scope, destination), new_key}));
   return commit_and_read(ctx, tx, scope);
@@ -274,23 +274,23 @@ std::expected<WorkspaceTree, DatabaseWorkerError> move_node_job(WriterContext& c
 std::expected<WorkspaceTree, DatabaseWorkerError> trash_node_job(WriterContext& ctx,
                                                                  const NodeScope& scope,
                                                                  const KnowledgeNodeId& node_id) {
-  BRELO_TRY(Transaction tx, Transaction::begin(ctx.db));
-  BRELO_TRY(auto tree, load_live_tree(ctx, scope.workspace_id, scope.knowledge_base_id));
+  PLATFORM_TRY(Transaction tx, Transaction::begin(ctx.db));
+  PLATFORM_TRY(auto tree, load_live_tree(ctx, scope.workspace_id, scope.knowledge_base_id));
   const std::int64_t now = ctx.now_ms();
   const KnowledgeNode* found = tree.get(node_id);
   if (found == nullptr) return refuse("node not found");
-  BRELO_TRY(auto subtree, tree.subtree_ids(node_id));
-  BRELO_TRY_VOID(tree.trash_subtree(node_id, subtree, found->version, now));
+  PLATFORM_TRY(auto subtree, tree.subtree_ids(node_id));
+  PLATFORM_TRY_VOID(tree.trash_subtree(node_id, subtree, found->version, now));
   for (const KnowledgeNodeId& id : subtree) {
     const KnowledgeNode& node = *tree.get(id);
-    BRELO_TRY(auto stmt, ctx.db.prepare_cached(
+    PLATFORM_TRY(auto stmt, ctx.db.prepare_cached(
                              "UPDATE knowledge_nodes SET deleted_at_ms=?1,version=?2,updated_at_ms=?3 "
                              "WHERE id=?4 AND workspace_id=?5 AND knowledge_base_id=?6"));
-    BRELO_TRY_VOID(stmt->bind_all(now, node.version.value(), node.updated_at_ms, id.bytes(),
+    PLATFORM_TRY_VOID(stmt->bind_all(now, node.version.value(), node.updated_at_ms, id.bytes(),
                                   scope.workspace_id.bytes(), scope.knowledge_base_id.bytes()));
-    BRELO_TRY_VOID(stmt->execute());
+    PLATFORM_TRY_VOID(stmt->execute());
   }
-  BRELO_TRY_VOID(append_knowledge_node_event(ctx, *tree.get(node_id), "node_trashed", now,
+  PLATFORM_TRY_VOID(append_knowledge_node_event(ctx, *tree.get(node_id), "node_trashed", now,
                                              node_event::SubtreeTrashed{}));
   return commit_and_read(ctx, tx, scope);
 }
@@ -298,16 +298,16 @@ std::expected<WorkspaceTree, DatabaseWorkerError> trash_node_job(WriterContext& 
 std::expected<WorkspaceTree, DatabaseWorkerError> restore_node_job(WriterContext& ctx,
                                                                    const NodeScope& scope,
                                                                    const KnowledgeNodeId& node_id) {
-  BRELO_TRY(Transaction tx, Transaction::begin(ctx.db));
-  BRELO_TRY(auto nodes, query_knowledge_nodes(ctx, kAllNodesSql, scope.workspace_id,
+  PLATFORM_TRY(Transaction tx, Transaction::begin(ctx.db));
+  PLATFORM_TRY(auto nodes, query_knowledge_nodes(ctx, kAllNodesSql, scope.workspace_id,
                                               scope.knowledge_base_id));
-  BRELO_TRY(auto tree, build_checked_tree(std::move(nodes)));
+  PLATFORM_TRY(auto tree, build_checked_tree(std::move(nodes)));
   const std::int64_t now = ctx.now_ms();
   const KnowledgeNode* found = tree.get(node_id);
   if (found == nullptr) return refuse("node not found");
   const std::optional<KnowledgeNodeId> old_parent = found->parent_id;
-  BRELO_TRY(auto subtree, tree.subtree_ids(node_id));
-  BRELO_TRY_VOID(tree.restore_subtree(node_id, subtree, found->version, now));
+  PLATFORM_TRY(auto subtree, tree.subtree_ids(node_id));
+  PLATFORM_TRY_VOID(tree.restore_subtree(node_id, subtree, found->version, now));
 
   // A root that had to leave its trashed parent keeps its key unless another
   // root of the knowledge base holds it; then it takes a free key instead of
@@ -315,29 +315,29 @@ std::expected<WorkspaceTree, DatabaseWorkerError> restore_node_job(WriterContext
   std::optional<OrderKey> new_root_key;
   const KnowledgeNode& root = *tree.get(node_id);
   if (old_parent && !root.parent_id) {
-    BRELO_TRY(bool taken, sibling_key_taken(ctx, scope, std::nullopt, root.order_key));
+    PLATFORM_TRY(bool taken, sibling_key_taken(ctx, scope, std::nullopt, root.order_key));
     if (taken) {
-      BRELO_TRY(new_root_key, allocate_free_order_key(ctx, scope.workspace_id, scope.knowledge_base_id));
+      PLATFORM_TRY(new_root_key, allocate_free_order_key(ctx, scope.workspace_id, scope.knowledge_base_id));
     }
   }
   for (const KnowledgeNodeId& id : subtree) {
     const KnowledgeNode& node = *tree.get(id);
-    BRELO_TRY(auto stmt, ctx.db.prepare_cached(
+    PLATFORM_TRY(auto stmt, ctx.db.prepare_cached(
                              "UPDATE knowledge_nodes SET deleted_at_ms=NULL,parent_id=?1,version=?2,"
                              "updated_at_ms=?3 WHERE id=?4 AND workspace_id=?5 AND knowledge_base_id=?6"));
-    BRELO_TRY_VOID(stmt->bind_all(parent_blob(node.parent_id), node.version.value(),
+    PLATFORM_TRY_VOID(stmt->bind_all(parent_blob(node.parent_id), node.version.value(),
                                   node.updated_at_ms, id.bytes(), scope.workspace_id.bytes(),
                                   scope.knowledge_base_id.bytes()));
     if (id == node_id && new_root_key) {
       // Park the new key first: the row must not enter the root level holding a taken key.
-      BRELO_TRY_VOID(ctx.db.execute("UPDATE knowledge_nodes SET order_key=?1 WHERE id=?2",
+      PLATFORM_TRY_VOID(ctx.db.execute("UPDATE knowledge_nodes SET order_key=?1 WHERE id=?2",
                                     new_root_key->text(), id.bytes()));
     }
-    BRELO_TRY_VOID(stmt->execute());
+    PLATFORM_TRY_VOID(stmt->execute());
   }
   KnowledgeNode event_node = root;
   if (new_root_key) event_node.order_key = *new_root_key;
-  BRELO_TRY_VOID(append_knowledge_node_event(ctx, event_node, "node_restored", now,
+  PLATFORM_TRY_VOID(append_knowledge_node_event(ctx, event_node, "node_restored", now,
                                              node_event::SubtreeRestored{place_of(scope, event_node.parent_id)}));
   return commit_and_read(ctx, tx, scope);
 }

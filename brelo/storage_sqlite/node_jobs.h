@@ -3,7 +3,7 @@
 // Each runs on the writer thread inside one transaction: it loads the live
 // tree, checks its change there, writes the rows and the metadata event,
 // commits, and answers with the tree read afresh.
-//   BRELO_TRY(WorkspaceTree tree, create_node_job(ctx, request));
+//   PLATFORM_TRY(WorkspaceTree tree, create_node_job(ctx, request));
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "brelo/core/icon_json.h"
 #include "brelo/core/name_rule.h"
-#include "brelo/storage_sqlite/test_support.h"
+#include "brelo/storage_sqlite/product_db_testing.h"
 
 namespace brelo::storage_sqlite {
 namespace {

@@ -3,7 +3,7 @@
 // Every node query selects kNodeSelect's eleven columns, with ?1 the
 // workspace id and ?2 the knowledge base id; read_knowledge_node_row checks
 // each stored value again and refuses a bad row (nothing is repaired):
-//   BRELO_TRY(auto nodes, query_knowledge_nodes(ctx, std::string(kNodeSelect) +
+//   PLATFORM_TRY(auto nodes, query_knowledge_nodes(ctx, std::string(kNodeSelect) +
 //                         " AND deleted_at_ms IS NULL ORDER BY order_key,id", ws, kb));
 #pragma once
 

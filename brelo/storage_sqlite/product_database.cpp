@@ -31,14 +31,14 @@ struct WriterSetup {
   if (!std::filesystem::is_directory(dir, ec)) {
     return refuse("database directory does not exist: " + dir.string());
   }
-  BRELO_TRY(Connection db, Connection::open(path, OpenFlags::ReadWrite | OpenFlags::Create |
+  PLATFORM_TRY(Connection db, Connection::open(path, OpenFlags::ReadWrite | OpenFlags::Create |
                                                       OpenFlags::NoMutex));
-  BRELO_TRY_VOID(db.set_busy_timeout(std::chrono::milliseconds(5000)));
-  BRELO_TRY_VOID(db.set_pragma("foreign_keys", "ON"));
-  BRELO_TRY_VOID(db.set_pragma("journal_mode", "WAL"));
-  BRELO_TRY_VOID(db.set_pragma("synchronous", "NORMAL"));
-  BRELO_TRY_VOID(db.set_pragma("cache_size", -1024));
-  BRELO_TRY_VOID(run_product_migrations(db));
+  PLATFORM_TRY_VOID(db.set_busy_timeout(std::chrono::milliseconds(5000)));
+  PLATFORM_TRY_VOID(db.set_pragma("foreign_keys", "ON"));
+  PLATFORM_TRY_VOID(db.set_pragma("journal_mode", "WAL"));
+  PLATFORM_TRY_VOID(db.set_pragma("synchronous", "NORMAL"));
+  PLATFORM_TRY_VOID(db.set_pragma("cache_size", -1024));
+  PLATFORM_TRY_VOID(run_product_migrations(db));
   return db;
 }
 

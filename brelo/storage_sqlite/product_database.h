@@ -4,11 +4,11 @@
 // connection to brelo-product.sqlite3; everything else queues jobs on a
 // bounded queue (64) and awaits a one-shot reply:
 //
-//   BRELO_TRY(ProductDatabase db, ProductDatabase::open(dir / "brelo-product.sqlite3"));
+//   PLATFORM_TRY(ProductDatabase db, ProductDatabase::open(dir / "brelo-product.sqlite3"));
 //   auto n = co_await db.call<std::int64_t>([](WriterContext& ctx)
 //       -> std::expected<std::int64_t, DatabaseWorkerError> {
-//     BRELO_TRY(auto stmt, ctx.db.prepare("SELECT COUNT(*) FROM tags"));
-//     BRELO_TRY_VOID(stmt.step());
+//     PLATFORM_TRY(auto stmt, ctx.db.prepare("SELECT COUNT(*) FROM tags"));
+//     PLATFORM_TRY_VOID(stmt.step());
 //     return stmt.column_int64(0);
 //   });
 //

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "brelo/storage_sqlite/migrations.h"
-#include "brelo/storage_sqlite/test_support.h"
+#include "brelo/storage_sqlite/product_db_testing.h"
 #include "platform/async/spawn.h"
 
 namespace brelo::storage_sqlite {
@@ -151,8 +151,8 @@ TEST_F(ProductDatabaseTest, JobsRunInOrderAndSeeEarlierCommits) {
     return ctx.db.execute("INSERT INTO app_meta VALUES ('k','v')");
   });
   auto read = db.call<std::int64_t>([](WriterContext& ctx) -> std::expected<std::int64_t, DatabaseWorkerError> {
-    BRELO_TRY(auto stmt, ctx.db.prepare("SELECT COUNT(*) FROM app_meta"));
-    BRELO_TRY_VOID(stmt.step());
+    PLATFORM_TRY(auto stmt, ctx.db.prepare("SELECT COUNT(*) FROM app_meta"));
+    PLATFORM_TRY_VOID(stmt.step());
     return stmt.column_int64(0);
   });
   EXPECT_EQ(*run(std::move(insert)), 1);
@@ -162,8 +162,8 @@ TEST_F(ProductDatabaseTest, JobsRunInOrderAndSeeEarlierCommits) {
 TEST_F(ProductDatabaseTest, FailedJobLeavesNoPartialRows) {
   bootstrap();
   auto r = run(store().database().call<int>([](WriterContext& ctx) -> std::expected<int, DatabaseWorkerError> {
-    BRELO_TRY(auto tx, platform::sqlite::Transaction::begin(ctx.db));
-    BRELO_TRY_VOID(ctx.db.execute("INSERT INTO app_meta VALUES ('a','1')"));
+    PLATFORM_TRY(auto tx, platform::sqlite::Transaction::begin(ctx.db));
+    PLATFORM_TRY_VOID(ctx.db.execute("INSERT INTO app_meta VALUES ('a','1')"));
     return refuse("half-way");
   }));
   EXPECT_EQ(r.error().display(), "database worker initialization failed: half-way");

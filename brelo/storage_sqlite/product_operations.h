@@ -1,7 +1,7 @@
 // brelo/storage_sqlite/product_operations.h — the free operations of the product database.
 //
 // Start-up, cloud sync and the agent host call these directly:
-//   BRELO_CO_TRY(WorkspaceTree tree, co_await bootstrap_product_tree(store, "My space", icon));
+//   PLATFORM_CO_TRY(WorkspaceTree tree, co_await bootstrap_product_tree(store, "My space", icon));
 //   auto device = co_await product_db_start_job(store);      // DatabaseWorkerError, unconverted
 //   auto header = co_await load_workspace_header(store);     // also re-points the scope
 //   auto text = co_await run_readonly_query(store, "select name from tags");

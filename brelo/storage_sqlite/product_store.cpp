@@ -49,7 +49,7 @@ StoreTask<WorkspaceTree> ProductStore::select_workspace(core::WorkspaceId worksp
   ProductDatabase db = db_;
   auto job = run_store_job<WorkspaceTree>(
       db_, [=](WriterContext& ctx) -> std::expected<WorkspaceTree, DatabaseWorkerError> {
-        BRELO_TRY(auto kb, first_knowledge_base_of_member(ctx, workspace_id, account));
+        PLATFORM_TRY(auto kb, first_knowledge_base_of_member(ctx, workspace_id, account));
         db.set_scope({workspace_id, kb});
         return read_workspace_tree(ctx, workspace_id, kb, false);
       });

@@ -5,8 +5,8 @@
 // ProductStoreError:
 //
 //   ProductStore store(db);
-//   BRELO_CO_TRY(WorkspaceTree tree, co_await store.create_document(std::nullopt, "Plan"));
-//   BRELO_CO_TRY(auto tag, co_await store.create_tag("urgent", 0xff0000));
+//   PLATFORM_CO_TRY(WorkspaceTree tree, co_await store.create_document(std::nullopt, "Plan"));
+//   PLATFORM_CO_TRY(auto tag, co_await store.create_tag("urgent", 0xff0000));
 #pragma once
 
 #include <cstdint>

@@ -89,12 +89,12 @@ std::expected<void, DatabaseWorkerError> check_readonly_sql(std::string_view sql
 
 std::expected<std::string, DatabaseWorkerError> readonly_query_job(
     WriterContext& ctx, std::string_view sql, std::chrono::milliseconds time_limit) {
-  BRELO_TRY(auto stmt, ctx.db.prepare(sql));
+  PLATFORM_TRY(auto stmt, ctx.db.prepare(sql));
   // The prefix check alone does not make SQL read-only; SQLite's own verdict
   // on the prepared statement does.
   if (!stmt.readonly()) return refuse(kReadonlyRequired);
   const std::vector<std::string> names = stmt.column_names();
-  BRELO_TRY_VOID(stmt.expect_parameter_count(0));
+  PLATFORM_TRY_VOID(stmt.expect_parameter_count(0));
 
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
   bool timed_out = false;

@@ -46,10 +46,10 @@ std::optional<std::int64_t> snapshot_i64(const pj::Value* value) {
     const core::KnowledgeBaseId& knowledge_base_id) {
   SnapshotNode out;
   KnowledgeNode& node = out.node;
-  BRELO_TRY(Uuid id, read_snapshot_uuid_field(object, "id"));
+  PLATFORM_TRY(Uuid id, read_snapshot_uuid_field(object, "id"));
   node.id = core::KnowledgeNodeId(id);
-  BRELO_TRY(Uuid ws, read_snapshot_uuid_field(object, "workspaceId"));
-  BRELO_TRY(Uuid kb, read_snapshot_uuid_field(object, "knowledgeBaseId"));
+  PLATFORM_TRY(Uuid ws, read_snapshot_uuid_field(object, "workspaceId"));
+  PLATFORM_TRY(Uuid kb, read_snapshot_uuid_field(object, "knowledgeBaseId"));
   // Nodes of another workspace or knowledge base would land outside the
   // replaced set and outlive every later import.
   if (ws != workspace_id.uuid() || kb != knowledge_base_id.uuid()) {
@@ -59,11 +59,11 @@ std::optional<std::int64_t> snapshot_i64(const pj::Value* value) {
   node.workspace_id = workspace_id;
   node.knowledge_base_id = knowledge_base_id;
   if (const pj::Value* parent = object.find("parentId"); parent != nullptr && parent->is_string()) {
-    BRELO_TRY(Uuid parent_id, parse_uuid_text(*parent->as_string()));
+    PLATFORM_TRY(Uuid parent_id, parse_uuid_text(*parent->as_string()));
     node.parent_id = core::KnowledgeNodeId(parent_id);
   }
-  BRELO_TRY(out.kind_text, required_text(object, "kind", "snapshot node kind is missing"));
-  BRELO_TRY(out.name_text, required_text(object, "name", "snapshot node name is missing"));
+  PLATFORM_TRY(out.kind_text, required_text(object, "kind", "snapshot node kind is missing"));
+  PLATFORM_TRY(out.name_text, required_text(object, "name", "snapshot node name is missing"));
   if (const pj::Value* icon = object.find("icon"); icon != nullptr && !icon->is_null()) {
     // An icon object (as the sync writer produces) or its JSON text; either
     // must read as an icon, since every later read of the row checks it.
@@ -79,9 +79,9 @@ std::optional<std::int64_t> snapshot_i64(const pj::Value* value) {
       out.icon_json = core::write_icon_json(*read);
     }
   }
-  BRELO_TRY(out.order_key_text,
+  PLATFORM_TRY(out.order_key_text,
             required_text(object, "orderKey", "snapshot node orderKey is missing"));
-  BRELO_TRY(Uuid created_by, read_snapshot_uuid_field(object, "createdBy"));
+  PLATFORM_TRY(Uuid created_by, read_snapshot_uuid_field(object, "createdBy"));
   node.created_by = core::AccountId(created_by);
   const pj::Value* version = object.find("version");
   node.version = core::Version(version != nullptr && version->is_u64() ? *version->as_u64() : 0);
@@ -93,9 +93,9 @@ std::optional<std::int64_t> snapshot_i64(const pj::Value* value) {
   auto kind = core::parse_node_kind(out.kind_text);
   if (!kind) return refuse("invalid knowledge node kind");
   node.kind = *kind;
-  BRELO_TRY(node.name, core::check_node_name(out.name_text));
-  BRELO_TRY(node.order_key, core::OrderKey::parse(out.order_key_text));
-  BRELO_TRY(auto checked, KnowledgeNode::make(std::move(node)));
+  PLATFORM_TRY(node.name, core::check_node_name(out.name_text));
+  PLATFORM_TRY(node.order_key, core::OrderKey::parse(out.order_key_text));
+  PLATFORM_TRY(auto checked, KnowledgeNode::make(std::move(node)));
   out.node = std::move(checked);
   return out;
 }
@@ -107,7 +107,7 @@ std::optional<std::int64_t> snapshot_i64(const pj::Value* value) {
   auto order = core::placement_order(
       nodes.size(), [&nodes](std::size_t i) -> const KnowledgeNode& { return nodes[i].node; });
   core::KnowledgeTree tree;
-  for (std::size_t i : order) BRELO_TRY_VOID(tree.insert(nodes[i].node));
+  for (std::size_t i : order) PLATFORM_TRY_VOID(tree.insert(nodes[i].node));
   if (order.size() != nodes.size()) return refuse(std::string(core::kOrphanedNodes));
   return order;
 }
@@ -127,7 +127,7 @@ struct EnsureRequest {
                                                                  const pj::Value& snapshot) {
   EnsureRequest request{expected, account, {}, {}, {}, {}, {}};
   if (const pj::Value* id = snapshot.pointer("/workspace/id"); id != nullptr && id->is_string()) {
-    BRELO_TRY(Uuid parsed, parse_uuid_text(*id->as_string()));
+    PLATFORM_TRY(Uuid parsed, parse_uuid_text(*id->as_string()));
     if (parsed != expected.uuid()) {
       return refuse("repository workspace id mismatch: expected " + expected.text() + ", got " +
                     parsed.to_string());
@@ -138,12 +138,12 @@ struct EnsureRequest {
     if (auto read = core::read_icon_value(*icon)) request.icon = *read;
   }
   if (const pj::Value* kb = snapshot.pointer("/workspace/knowledgeBase/id"); kb != nullptr && kb->is_string()) {
-    BRELO_TRY(request.knowledge_base_id, parse_uuid_text(*kb->as_string()));
+    PLATFORM_TRY(request.knowledge_base_id, parse_uuid_text(*kb->as_string()));
   }
   if (const pj::Value* nodes = snapshot.pointer("/workspace/nodes");
       nodes != nullptr && nodes->is_array() && nodes->size() > 0) {
     if (const pj::Value* kb = (*nodes)[std::size_t{0}].find("knowledgeBaseId"); kb != nullptr && kb->is_string()) {
-      BRELO_TRY(request.fallback_knowledge_base_id, parse_uuid_text(*kb->as_string()));
+      PLATFORM_TRY(request.fallback_knowledge_base_id, parse_uuid_text(*kb->as_string()));
     }
   }
   request.knowledge_base_name = non_blank(snapshot.pointer("/workspace/knowledgeBase/name"));
@@ -152,37 +152,37 @@ struct EnsureRequest {
 
 [[nodiscard]] std::expected<WorkspaceHeader, DatabaseWorkerError> ensure_job(WriterContext& ctx,
                                                                const EnsureRequest& request) {
-  BRELO_TRY(Transaction tx, Transaction::begin(ctx.db));
+  PLATFORM_TRY(Transaction tx, Transaction::begin(ctx.db));
   const core::WorkspaceId& ws = request.workspace_id;
   std::optional<std::string> stored_name;
   {
-    BRELO_TRY(auto stmt, ctx.db.prepare("SELECT name FROM workspaces WHERE id=?1"));
-    BRELO_TRY_VOID(stmt.bind_all(ws.bytes()));
-    BRELO_TRY(auto step, stmt.step());
+    PLATFORM_TRY(auto stmt, ctx.db.prepare("SELECT name FROM workspaces WHERE id=?1"));
+    PLATFORM_TRY_VOID(stmt.bind_all(ws.bytes()));
+    PLATFORM_TRY(auto step, stmt.step());
     if (step == platform::sqlite::StepResult::Row) stored_name = std::string(stmt.column_text(0));
   }
   const std::string chosen =
       request.name.value_or(stored_name.value_or("Synced Workspace " + ws.text()));
-  BRELO_TRY(std::string name, core::check_workspace_name(chosen));
+  PLATFORM_TRY(std::string name, core::check_workspace_name(chosen));
   const std::int64_t now = ctx.now_ms();
   std::optional<std::string> icon_json;
   if (request.icon) icon_json = core::write_icon_json(*request.icon);
-  BRELO_TRY_VOID(ctx.db.execute(
+  PLATFORM_TRY_VOID(ctx.db.execute(
       "INSERT INTO workspaces (id,name,owner_account_id,version,created_at_ms,updated_at_ms,"
       "icon_json) VALUES (?1,?2,?3,0,?4,?4,?5) ON CONFLICT(id) DO UPDATE SET name=excluded.name, "
       "icon_json=COALESCE(excluded.icon_json,workspaces.icon_json), deleted_at_ms=NULL",
       ws.bytes(), name, request.account_id.bytes(), now, icon_json));
-  BRELO_TRY_VOID(ctx.db.execute(
+  PLATFORM_TRY_VOID(ctx.db.execute(
       "INSERT OR IGNORE INTO workspace_members (workspace_id,account_id,role,joined_at_ms) "
       "VALUES (?1,?2,'owner',?3)",
       ws.bytes(), request.account_id.bytes(), now));
   std::optional<Uuid> first_id;
   std::optional<std::string> first_name;
   {
-    BRELO_TRY(auto stmt, ctx.db.prepare("SELECT id,name FROM knowledge_bases WHERE workspace_id=?1 "
+    PLATFORM_TRY(auto stmt, ctx.db.prepare("SELECT id,name FROM knowledge_bases WHERE workspace_id=?1 "
                                         "AND deleted_at_ms IS NULL ORDER BY order_key,id LIMIT 1"));
-    BRELO_TRY_VOID(stmt.bind_all(ws.bytes()));
-    BRELO_TRY(auto step, stmt.step());
+    PLATFORM_TRY_VOID(stmt.bind_all(ws.bytes()));
+    PLATFORM_TRY(auto step, stmt.step());
     if (step == platform::sqlite::StepResult::Row) {
       first_name = std::string(stmt.column_text(1));
       if (!request.knowledge_base_id && !request.fallback_knowledge_base_id) {
@@ -197,14 +197,14 @@ struct EnsureRequest {
                          : request.fallback_knowledge_base_id ? *request.fallback_knowledge_base_id
                          : first_id                           ? *first_id
                                                               : ctx.new_v7();
-  BRELO_TRY(std::string kb_name, core::validate_knowledge_base_name(
+  PLATFORM_TRY(std::string kb_name, core::validate_knowledge_base_name(
                                      request.knowledge_base_name.value_or(first_name.value_or("Notes"))));
-  BRELO_TRY_VOID(ctx.db.execute(
+  PLATFORM_TRY_VOID(ctx.db.execute(
       "INSERT INTO knowledge_bases (id,workspace_id,name,order_key,visibility,version,"
       "created_at_ms,updated_at_ms) VALUES (?1,?2,?3,?4,'workspace',0,?5,?5) ON CONFLICT(id) DO "
       "UPDATE SET name=excluded.name,deleted_at_ms=NULL",
       kb_id.bytes(), ws.bytes(), kb_name, core::OrderKey::middle().text(), now));
-  BRELO_TRY_VOID(tx.commit());
+  PLATFORM_TRY_VOID(tx.commit());
   return WorkspaceHeader{ws, name, request.icon, core::KnowledgeBaseId(kb_id), kb_name};
 }
 
@@ -222,7 +222,7 @@ std::expected<Uuid, DatabaseWorkerError> read_snapshot_uuid_field(const pj::Valu
 std::expected<WorkspaceTree, DatabaseWorkerError> apply_snapshot_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id, const pj::Value& snapshot) {
-  BRELO_TRY(Transaction tx, Transaction::begin(ctx.db));
+  PLATFORM_TRY(Transaction tx, Transaction::begin(ctx.db));
   const pj::Value* nodes = snapshot.pointer("/workspace/nodes");
   if (nodes == nullptr || !nodes->is_array()) return refuse("snapshot has no workspace nodes");
 
@@ -230,19 +230,19 @@ std::expected<WorkspaceTree, DatabaseWorkerError> apply_snapshot_job(
   std::vector<SnapshotNode> read;
   read.reserve(nodes->size());
   for (const pj::Value& object : *nodes->as_array()) {
-    BRELO_TRY(auto node, read_snapshot_node(object, workspace_id, knowledge_base_id));
+    PLATFORM_TRY(auto node, read_snapshot_node(object, workspace_id, knowledge_base_id));
     read.push_back(std::move(node));
   }
-  BRELO_TRY(auto order, parents_first(read));
+  PLATFORM_TRY(auto order, parents_first(read));
   std::vector<SnapshotDocument> documents;
   if (const pj::Value* docs = snapshot.pointer("/workspace/documents"); docs != nullptr && docs->is_array()) {
     for (const pj::Value& object : *docs->as_array()) {
       SnapshotDocument doc{};
-      BRELO_TRY(doc.node_id, read_snapshot_uuid_field(object, "nodeId"));
-      BRELO_TRY(doc.content_id, read_snapshot_uuid_field(object, "contentId"));
+      PLATFORM_TRY(doc.node_id, read_snapshot_uuid_field(object, "nodeId"));
+      PLATFORM_TRY(doc.content_id, read_snapshot_uuid_field(object, "contentId"));
       if (const pj::Value* cover = object.find("cover");
           cover != nullptr && cover->is_string() && !cover->as_string()->empty()) {
-        BRELO_TRY(doc.cover, parse_uuid_text(*cover->as_string()));
+        PLATFORM_TRY(doc.cover, parse_uuid_text(*cover->as_string()));
       }
       const pj::Value* version = object.find("contentVersion");
       doc.content_version = version != nullptr && version->is_u64() ? *version->as_u64() : 0;
@@ -253,8 +253,8 @@ std::expected<WorkspaceTree, DatabaseWorkerError> apply_snapshot_job(
   std::vector<const SnapshotNode*> parents_first_nodes;
   parents_first_nodes.reserve(order.size());
   for (std::size_t i : order) parents_first_nodes.push_back(&read[i]);
-  BRELO_TRY_VOID(write_snapshot_rows(ctx, workspace_id, knowledge_base_id, parents_first_nodes, documents));
-  BRELO_TRY_VOID(tx.commit());
+  PLATFORM_TRY_VOID(write_snapshot_rows(ctx, workspace_id, knowledge_base_id, parents_first_nodes, documents));
+  PLATFORM_TRY_VOID(tx.commit());
   return read_workspace_tree(ctx, workspace_id, knowledge_base_id, false);
 }
 

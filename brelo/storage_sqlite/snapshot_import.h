@@ -1,8 +1,8 @@
 // brelo/storage_sqlite/snapshot_import.h — taking in a workspace tree snapshot.
 //
 // Cloud sync hands over the parsed workspace.json in two steps:
-//   BRELO_CO_TRY(auto header, co_await ensure_workspace_from_snapshot(store, ws, snapshot));
-//   BRELO_CO_TRY(auto tree, co_await apply_workspace_tree_snapshot(store, snapshot));
+//   PLATFORM_CO_TRY(auto header, co_await ensure_workspace_from_snapshot(store, ws, snapshot));
+//   PLATFORM_CO_TRY(auto tree, co_await apply_workspace_tree_snapshot(store, snapshot));
 //
 // The snapshot comes from another device, so apply checks it whole before it
 // writes: every node must belong to the target workspace and knowledge base,

@@ -1,6 +1,6 @@
 #include "brelo/storage_sqlite/snapshot_import.h"
 
-#include "brelo/storage_sqlite/test_support.h"
+#include "brelo/storage_sqlite/product_db_testing.h"
 #include "platform/json/value.h"
 
 namespace brelo::storage_sqlite {

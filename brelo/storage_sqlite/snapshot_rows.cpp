@@ -53,16 +53,16 @@ struct StoredRows {
 [[nodiscard]] std::expected<StoredRows, DatabaseWorkerError> stored_rows(WriterContext& ctx,
                                                            const core::WorkspaceId& ws,
                                                            const core::KnowledgeBaseId& kb) {
-  BRELO_TRY(auto stmt, ctx.db.prepare_cached(
+  PLATFORM_TRY(auto stmt, ctx.db.prepare_cached(
                            "SELECT n.id,n.parent_id,n.kind,n.name,n.icon_json,n.order_key,"
                            "n.created_by,n.version,n.created_at_ms,n.updated_at_ms,n.deleted_at_ms,"
                            "d.content_id,d.cover_asset_id,d.content_version FROM knowledge_nodes n "
                            "LEFT JOIN documents d ON d.node_id=n.id "
                            "WHERE n.workspace_id=?1 AND n.knowledge_base_id=?2"));
-  BRELO_TRY_VOID(stmt->bind_all(ws.bytes(), kb.bytes()));
+  PLATFORM_TRY_VOID(stmt->bind_all(ws.bytes(), kb.bytes()));
   StoredRows out;
   for (;;) {
-    BRELO_TRY(StepResult step, stmt->step());
+    PLATFORM_TRY(StepResult step, stmt->step());
     if (step == StepResult::Done) break;
     auto id = Uuid::from_slice(stmt->column_blob(0));  // the schema keeps ids at 16 bytes
     if (!id) return refuse("invalid UUID blob");
@@ -106,9 +106,9 @@ bool same_attributes(const StoredNode& stored, const SnapshotNode& s) {
 // Runs one cached statement with the given values.
 template <class... Args>
 std::expected<void, DatabaseWorkerError> run(WriterContext& ctx, std::string_view sql, const Args&... args) {
-  BRELO_TRY(auto stmt, ctx.db.prepare_cached(sql));
-  BRELO_TRY_VOID(stmt->bind_all(args...));
-  BRELO_TRY_VOID(stmt->execute());
+  PLATFORM_TRY(auto stmt, ctx.db.prepare_cached(sql));
+  PLATFORM_TRY_VOID(stmt->bind_all(args...));
+  PLATFORM_TRY_VOID(stmt->execute());
   return {};
 }
 
@@ -155,12 +155,12 @@ std::vector<Uuid> deletion_order(const std::unordered_map<Uuid, StoredNode>& sto
   for (const SnapshotNode* s : nodes) {
     auto found = stored.find(s->node.id.uuid());
     if (found != stored.end() && !same_placement(found->second, *s)) {
-      BRELO_TRY_VOID(run(ctx, "UPDATE knowledge_nodes SET order_key=?2 WHERE id=?1",
+      PLATFORM_TRY_VOID(run(ctx, "UPDATE knowledge_nodes SET order_key=?2 WHERE id=?1",
                          s->node.id.bytes(), parked_key(s->node.id.uuid())));
     }
   }
   for (const Uuid& id : gone) {
-    BRELO_TRY_VOID(run(ctx, "UPDATE knowledge_nodes SET order_key=?2 WHERE id=?1", id.bytes(),
+    PLATFORM_TRY_VOID(run(ctx, "UPDATE knowledge_nodes SET order_key=?2 WHERE id=?1", id.bytes(),
                        parked_key(id)));
   }
   // 2. New nodes, parents first; kept nodes take their values. A node whose
@@ -171,7 +171,7 @@ std::vector<Uuid> deletion_order(const std::unordered_map<Uuid, StoredNode>& sto
     if (n.parent_id) parent = n.parent_id->bytes();
     auto found = stored.find(n.id.uuid());
     if (found == stored.end()) {
-      BRELO_TRY_VOID(run(ctx,
+      PLATFORM_TRY_VOID(run(ctx,
                          "INSERT INTO knowledge_nodes (id, workspace_id, knowledge_base_id, "
                          "parent_id, kind, name, icon_json, order_key, created_by, version, "
                          "created_at_ms, updated_at_ms, deleted_at_ms) VALUES "
@@ -182,12 +182,12 @@ std::vector<Uuid> deletion_order(const std::unordered_map<Uuid, StoredNode>& sto
       continue;
     }
     if (!same_placement(found->second, *s)) {
-      BRELO_TRY_VOID(run(ctx, "UPDATE knowledge_nodes SET parent_id=?2, order_key=?3 WHERE id=?1",
+      PLATFORM_TRY_VOID(run(ctx, "UPDATE knowledge_nodes SET parent_id=?2, order_key=?3 WHERE id=?1",
                          n.id.bytes(), parent, s->order_key_text));
-      BRELO_TRY_VOID(run(ctx, "DELETE FROM knowledge_node_sync_order WHERE node_id=?1", n.id.bytes()));
+      PLATFORM_TRY_VOID(run(ctx, "DELETE FROM knowledge_node_sync_order WHERE node_id=?1", n.id.bytes()));
     }
     if (!same_attributes(found->second, *s)) {
-      BRELO_TRY_VOID(run(ctx,
+      PLATFORM_TRY_VOID(run(ctx,
                          "UPDATE knowledge_nodes SET kind=?2, name=?3, icon_json=?4, created_by=?5, "
                          "version=?6, created_at_ms=?7, updated_at_ms=?8, deleted_at_ms=?9 WHERE id=?1",
                          n.id.bytes(), s->kind_text, s->name_text, s->icon_json, n.created_by.bytes(),
@@ -197,7 +197,7 @@ std::vector<Uuid> deletion_order(const std::unordered_map<Uuid, StoredNode>& sto
   // 3. Nodes the snapshot no longer has, children first; their document rows,
   //    links and sync order rows go with them.
   for (const Uuid& id : gone) {
-    BRELO_TRY_VOID(run(ctx, "DELETE FROM knowledge_nodes WHERE id=?1", id.bytes()));
+    PLATFORM_TRY_VOID(run(ctx, "DELETE FROM knowledge_nodes WHERE id=?1", id.bytes()));
   }
   return {};
 }
@@ -216,7 +216,7 @@ std::vector<Uuid> deletion_order(const std::unordered_map<Uuid, StoredNode>& sto
   // Bindings the snapshot dropped (those of deleted nodes are gone already).
   for (const auto& [node_id, doc] : stored) {
     if (!bound.contains(node_id)) {
-      BRELO_TRY_VOID(run(ctx, "DELETE FROM documents WHERE node_id=?1", node_id.bytes()));
+      PLATFORM_TRY_VOID(run(ctx, "DELETE FROM documents WHERE node_id=?1", node_id.bytes()));
     }
   }
   // A content id may pass from one kept binding to another: park the changing
@@ -235,7 +235,7 @@ std::vector<Uuid> deletion_order(const std::unordered_map<Uuid, StoredNode>& sto
     // Updating keeps the row, so the insert trigger's kind check is made here.
     if (!document_nodes.contains(doc.node_id)) return refuse(std::string(kSubtypeRefusal));
     if (s.content_id != blob_text(doc.content_id)) {
-      BRELO_TRY_VOID(run(ctx, "UPDATE documents SET content_id=randomblob(16) WHERE node_id=?1",
+      PLATFORM_TRY_VOID(run(ctx, "UPDATE documents SET content_id=randomblob(16) WHERE node_id=?1",
                          doc.node_id.bytes()));
     }
     changed.push_back(&doc);
@@ -243,7 +243,7 @@ std::vector<Uuid> deletion_order(const std::unordered_map<Uuid, StoredNode>& sto
   for (const SnapshotDocument* doc : changed) {
     std::optional<Uuid::Bytes> cover;
     if (doc->cover) cover = doc->cover->bytes();
-    BRELO_TRY_VOID(run(ctx,
+    PLATFORM_TRY_VOID(run(ctx,
                        "UPDATE documents SET content_id=?2, cover_asset_id=?3, content_version=?4 "
                        "WHERE node_id=?1",
                        doc->node_id.bytes(), doc->content_id.bytes(), cover, doc->content_version));
@@ -252,7 +252,7 @@ std::vector<Uuid> deletion_order(const std::unordered_map<Uuid, StoredNode>& sto
     if (stored.contains(doc.node_id)) continue;
     std::optional<Uuid::Bytes> cover;
     if (doc.cover) cover = doc.cover->bytes();
-    BRELO_TRY_VOID(run(ctx,
+    PLATFORM_TRY_VOID(run(ctx,
                        "INSERT INTO documents (node_id, content_id, cover_asset_id, content_version) "
                        "VALUES (?1,?2,?3,?4)",
                        doc.node_id.bytes(), doc.content_id.bytes(), cover, doc.content_version));
@@ -266,14 +266,14 @@ std::expected<void, DatabaseWorkerError> write_snapshot_rows(
     WriterContext& ctx, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id, std::span<const SnapshotNode* const> nodes,
     std::span<const SnapshotDocument> documents) {
-  BRELO_TRY(StoredRows stored, stored_rows(ctx, workspace_id, knowledge_base_id));
+  PLATFORM_TRY(StoredRows stored, stored_rows(ctx, workspace_id, knowledge_base_id));
   std::unordered_set<Uuid> kept, document_nodes;
   kept.reserve(nodes.size());
   for (const SnapshotNode* s : nodes) {
     kept.insert(s->node.id.uuid());
     if (s->node.kind == core::KnowledgeNodeKind::Document) document_nodes.insert(s->node.id.uuid());
   }
-  BRELO_TRY_VOID(write_nodes(ctx, workspace_id, knowledge_base_id, stored.nodes, nodes, kept));
+  PLATFORM_TRY_VOID(write_nodes(ctx, workspace_id, knowledge_base_id, stored.nodes, nodes, kept));
   // Bindings of deleted nodes went with them; the rest are compared.
   std::erase_if(stored.documents, [&kept](const auto& entry) { return !kept.contains(entry.first); });
   return write_documents(ctx, stored.documents, document_nodes, documents);

@@ -9,7 +9,7 @@
 // sync that brings back a mostly unchanged tree costs a read instead of
 // rewriting ten thousand rows and their cascades.
 //
-//   BRELO_TRY_VOID(write_snapshot_rows(ctx, ws, kb, nodes_parents_first, documents));
+//   PLATFORM_TRY_VOID(write_snapshot_rows(ctx, ws, kb, nodes_parents_first, documents));
 #pragma once
 
 #include <expected>

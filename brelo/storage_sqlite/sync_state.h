@@ -1,9 +1,9 @@
 // brelo/storage_sqlite/sync_state.h — device id, aggregate clocks and node sync order.
 //
 // Written by the event appenders inside the mutation's transaction:
-//   BRELO_TRY(Uuid device, ensure_sync_device_id(ctx, workspace_id, now));
-//   BRELO_TRY_VOID(upsert_aggregate_clock(ctx, aggregate_id, version, occurred_at, device, op));
-//   BRELO_TRY_VOID(upsert_node_sync_order(ctx, node_id, key, op));
+//   PLATFORM_TRY(Uuid device, ensure_sync_device_id(ctx, workspace_id, now));
+//   PLATFORM_TRY_VOID(upsert_aggregate_clock(ctx, aggregate_id, version, occurred_at, device, op));
+//   PLATFORM_TRY_VOID(upsert_node_sync_order(ctx, node_id, key, op));
 #pragma once
 
 #include <cstdint>

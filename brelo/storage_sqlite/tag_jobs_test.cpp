@@ -1,6 +1,6 @@
 #include "brelo/storage_sqlite/tag_jobs.h"
 
-#include "brelo/storage_sqlite/test_support.h"
+#include "brelo/storage_sqlite/product_db_testing.h"
 
 namespace brelo::storage_sqlite {
 namespace {

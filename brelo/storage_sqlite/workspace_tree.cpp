@@ -17,28 +17,28 @@ std::expected<WorkspaceTree, DatabaseWorkerError> read_workspace_tree(
   WorkspaceTree tree;
   tree.workspace_id = workspace_id;
   {
-    BRELO_TRY(auto stmt, ctx.db.prepare_cached(
+    PLATFORM_TRY(auto stmt, ctx.db.prepare_cached(
                              "SELECT name, icon_json FROM workspaces WHERE id=?1 AND "
                              "deleted_at_ms IS NULL"));
-    BRELO_TRY_VOID(stmt->bind_all(workspace_id.bytes()));
-    BRELO_TRY(StepResult step, stmt->step());
+    PLATFORM_TRY_VOID(stmt->bind_all(workspace_id.bytes()));
+    PLATFORM_TRY(StepResult step, stmt->step());
     if (step == StepResult::Done) return refuse("workspace not found");
-    BRELO_TRY(std::string_view name, stmt->get_text(0));
+    PLATFORM_TRY(std::string_view name, stmt->get_text(0));
     tree.name = std::string(name);
-    BRELO_TRY(auto icon_text, stmt->get_optional_text(1));
+    PLATFORM_TRY(auto icon_text, stmt->get_optional_text(1));
     if (icon_text) {
       auto icon = core::read_icon_json(*icon_text);
       if (!icon) return refuse(std::move(icon.error()));
       tree.icon = std::move(*icon);
     }
   }
-  BRELO_TRY(tree.nodes, query_knowledge_nodes(ctx, include_deleted ? kAllNodesSql : kLiveNodesSql,
+  PLATFORM_TRY(tree.nodes, query_knowledge_nodes(ctx, include_deleted ? kAllNodesSql : kLiveNodesSql,
                                               workspace_id, knowledge_base_id));
   std::unordered_map<core::KnowledgeNodeId, core::KnowledgeNodeKind> kinds;
   kinds.reserve(tree.nodes.size());
   for (const KnowledgeNode& node : tree.nodes) kinds.emplace(node.id, node.kind);
 
-  BRELO_TRY(auto stmt,
+  PLATFORM_TRY(auto stmt,
             ctx.db.prepare_cached(
                 include_deleted
                     ? "SELECT d.node_id,d.content_id FROM documents d JOIN knowledge_nodes n ON "
@@ -46,16 +46,16 @@ std::expected<WorkspaceTree, DatabaseWorkerError> read_workspace_tree(
                     : "SELECT d.node_id,d.content_id FROM documents d JOIN knowledge_nodes n ON "
                       "n.id=d.node_id WHERE n.workspace_id=?1 AND n.knowledge_base_id=?2 AND "
                       "n.deleted_at_ms IS NULL"));
-  BRELO_TRY_VOID(stmt->bind_all(workspace_id.bytes(), knowledge_base_id.bytes()));
+  PLATFORM_TRY_VOID(stmt->bind_all(workspace_id.bytes(), knowledge_base_id.bytes()));
   for (;;) {
-    BRELO_TRY(StepResult step, stmt->step());
+    PLATFORM_TRY(StepResult step, stmt->step());
     if (step == StepResult::Done) break;
-    BRELO_TRY(auto node_blob, stmt->get_blob(0));
-    BRELO_TRY(auto node_id, node_id_from_blob(node_blob));
+    PLATFORM_TRY(auto node_blob, stmt->get_blob(0));
+    PLATFORM_TRY(auto node_id, node_id_from_blob(node_blob));
     auto kind = kinds.find(node_id);
     if (kind == kinds.end()) return refuse("document node missing from snapshot");
-    BRELO_TRY(auto content_blob, stmt->get_blob(1));
-    BRELO_TRY(auto content_id, uuid_from_blob(content_blob));
+    PLATFORM_TRY(auto content_blob, stmt->get_blob(1));
+    PLATFORM_TRY(auto content_id, uuid_from_blob(content_blob));
     if (kind->second != core::KnowledgeNodeKind::Document) {
       return std::unexpected(
           core::DomainError::of(core::DomainError::Kind::DocumentSubtypeKindMismatch));
@@ -75,14 +75,14 @@ std::expected<core::KnowledgeTree, DatabaseWorkerError> build_checked_tree(
 std::expected<core::KnowledgeTree, DatabaseWorkerError> load_live_tree(
     WriterContext& ctx, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id) {
-  BRELO_TRY(auto nodes, query_knowledge_nodes(ctx, kLiveNodesSql, workspace_id, knowledge_base_id));
+  PLATFORM_TRY(auto nodes, query_knowledge_nodes(ctx, kLiveNodesSql, workspace_id, knowledge_base_id));
   return build_checked_tree(std::move(nodes));
 }
 
 std::expected<std::vector<NodeBreadcrumb>, DatabaseWorkerError> node_path(
     WriterContext& ctx, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id, const core::KnowledgeNodeId& node_id) {
-  BRELO_TRY(auto tree, load_live_tree(ctx, workspace_id, knowledge_base_id));
+  PLATFORM_TRY(auto tree, load_live_tree(ctx, workspace_id, knowledge_base_id));
   const KnowledgeNode* current = tree.get(node_id);
   if (current == nullptr) return refuse("node not found");
   std::vector<NodeBreadcrumb> path;

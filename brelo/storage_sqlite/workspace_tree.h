@@ -1,7 +1,7 @@
 // brelo/storage_sqlite/workspace_tree.h — reading the tree of one knowledge base.
 //
-//   BRELO_TRY(WorkspaceTree tree, read_workspace_tree(ctx, ws, kb, /*include_deleted=*/false));
-//   BRELO_TRY(KnowledgeTree live, load_live_tree(ctx, ws, kb));   // checked, live nodes only
+//   PLATFORM_TRY(WorkspaceTree tree, read_workspace_tree(ctx, ws, kb, /*include_deleted=*/false));
+//   PLATFORM_TRY(KnowledgeTree live, load_live_tree(ctx, ws, kb));   // checked, live nodes only
 #pragma once
 
 #include <expected>

@@ -28,12 +28,12 @@ StorageResult<int> column_index(const Statement& stmt, std::string_view name) {
 namespace {
 
 [[nodiscard]] StorageResult<std::int64_t> named_int(const Statement& stmt, std::string_view name) {
-  BRELO_TRY(int i, column_index(stmt, name));
+  PLATFORM_TRY(int i, column_index(stmt, name));
   return db(stmt.get_int64(i));
 }
 
 [[nodiscard]] StorageResult<std::int64_t> ranged(const Statement& stmt, std::string_view name, std::int64_t max) {
-  BRELO_TRY(std::int64_t v, named_int(stmt, name));
+  PLATFORM_TRY(std::int64_t v, named_int(stmt, name));
   if (v < 0 || v > max) return std::unexpected(StorageError::corrupt(fmt::format("{} is out of range: {}", name, v)));
   return v;
 }
@@ -41,13 +41,13 @@ namespace {
 }  // namespace
 
 StorageResult<std::uint64_t> get_non_negative_column(const Statement& stmt, std::string_view name) {
-  BRELO_TRY(std::int64_t v, named_int(stmt, name));
+  PLATFORM_TRY(std::int64_t v, named_int(stmt, name));
   if (v < 0) return std::unexpected(StorageError::corrupt(fmt::format("{} is negative: {}", name, v)));
   return static_cast<std::uint64_t>(v);
 }
 
 StorageResult<std::uint64_t> read_block_key(const Statement& stmt, int col, std::string_view label) {
-  BRELO_TRY(auto id, db(stmt.get_blob16(col)));
+  PLATFORM_TRY(auto id, db(stmt.get_blob16(col)));
   auto rid = decode_runtime_id(kBlockNamespace, id);
   if (!rid) return std::unexpected(StorageError::corrupt(fmt::format("{} {} is outside runtime namespace", label, uuid_text(id))));
   return *rid;
@@ -55,10 +55,10 @@ StorageResult<std::uint64_t> read_block_key(const Statement& stmt, int col, std:
 
 StorageResult<BlockIndexRecord> decode_block_index_row(const Statement& stmt) {
   BlockIndexRecord r;
-  BRELO_TRY(int id_col, column_index(stmt, "id"));
-  BRELO_TRY(r.id, read_block_key(stmt, id_col, "block id"));
-  BRELO_TRY(int parent_col, column_index(stmt, "parent_id"));
-  BRELO_TRY(auto parent, db(stmt.get_optional_blob16(parent_col)));
+  PLATFORM_TRY(int id_col, column_index(stmt, "id"));
+  PLATFORM_TRY(r.id, read_block_key(stmt, id_col, "block id"));
+  PLATFORM_TRY(int parent_col, column_index(stmt, "parent_id"));
+  PLATFORM_TRY(auto parent, db(stmt.get_optional_blob16(parent_col)));
   if (parent) {
     auto pid = decode_runtime_id(kBlockNamespace, *parent);
     if (!pid) {
@@ -67,32 +67,32 @@ StorageResult<BlockIndexRecord> decode_block_index_row(const Statement& stmt) {
     }
     r.parent_id = *pid;
   }
-  BRELO_TRY(auto depth, ranged(stmt, "depth", 65535));
-  BRELO_TRY(auto kind_tag, ranged(stmt, "kind_tag", 65535));
-  BRELO_TRY(auto flags, ranged(stmt, "flags", 4294967295LL));
+  PLATFORM_TRY(auto depth, ranged(stmt, "depth", 65535));
+  PLATFORM_TRY(auto kind_tag, ranged(stmt, "kind_tag", 65535));
+  PLATFORM_TRY(auto flags, ranged(stmt, "flags", 4294967295LL));
   r.depth = static_cast<std::uint16_t>(depth);
   r.kind_tag = static_cast<std::uint16_t>(kind_tag);
   r.flags = static_cast<std::uint32_t>(flags);
-  BRELO_TRY(int est_col, column_index(stmt, "estimated_height"));
-  BRELO_TRY(r.layout_meta.estimated_height, db(stmt.get_double(est_col)));
-  BRELO_TRY(int meas_col, column_index(stmt, "measured_height"));
-  BRELO_TRY(r.layout_meta.measured_height, db(stmt.get_optional_double(meas_col)));
-  BRELO_TRY(auto wb, ranged(stmt, "width_bucket", 65535));
+  PLATFORM_TRY(int est_col, column_index(stmt, "estimated_height"));
+  PLATFORM_TRY(r.layout_meta.estimated_height, db(stmt.get_double(est_col)));
+  PLATFORM_TRY(int meas_col, column_index(stmt, "measured_height"));
+  PLATFORM_TRY(r.layout_meta.measured_height, db(stmt.get_optional_double(meas_col)));
+  PLATFORM_TRY(auto wb, ranged(stmt, "width_bucket", 65535));
   r.layout_meta.width_bucket = static_cast<std::uint16_t>(wb);
-  BRELO_TRY(r.layout_meta.layout_version, get_non_negative_column(stmt, "layout_version"));
-  BRELO_TRY(auto dirty, named_int(stmt, "layout_dirty"));
+  PLATFORM_TRY(r.layout_meta.layout_version, get_non_negative_column(stmt, "layout_version"));
+  PLATFORM_TRY(auto dirty, named_int(stmt, "layout_dirty"));
   r.layout_meta.dirty = dirty != 0;
   r.layout_meta.block_id = r.id;
   return r;
 }
 
 StorageResult<std::pair<std::uint64_t, StoredBlockAttrs>> decode_block_attrs_row(const Statement& stmt) {
-  BRELO_TRY(int id_col, column_index(stmt, "block_id"));
-  BRELO_TRY(auto id, db(stmt.get_blob16(id_col)));
+  PLATFORM_TRY(int id_col, column_index(stmt, "block_id"));
+  PLATFORM_TRY(auto id, db(stmt.get_blob16(id_col)));
   auto rid = decode_runtime_id(kBlockNamespace, id);
   if (!rid) return std::unexpected(StorageError::corrupt("block attrs id is outside runtime namespace"));
-  BRELO_TRY(int json_col, column_index(stmt, "attrs_json"));
-  BRELO_TRY(std::string_view text, db(stmt.get_text(json_col)));
+  PLATFORM_TRY(int json_col, column_index(stmt, "attrs_json"));
+  PLATFORM_TRY(std::string_view text, db(stmt.get_text(json_col)));
   auto attrs = tovrel::core::stored_block_attrs_from_json(text);
   if (!attrs) return std::unexpected(StorageError::from_json(attrs.error()));
   return std::pair{*rid, std::move(*attrs)};

@@ -7,8 +7,8 @@
 #include <random>
 #include <thread>
 
+#include "brelo/tovrel_adapter/content_store_testing.h"
 #include "brelo/tovrel_adapter/storage_keys.h"
-#include "brelo/tovrel_adapter/test_support.h"
 
 namespace brelo::tovrel_adapter {
 namespace {

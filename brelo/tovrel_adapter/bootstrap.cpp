@@ -42,25 +42,25 @@ std::optional<std::vector<SeedBlock>> seed_document_blocks(std::span<const std::
 StorageStatus ContentStore::ensure_document(std::uint64_t document_id) {
   const auto doc = document_key(document_id);
   {
-    BRELO_TRY(auto conn, writer_->acquire());
-    BRELO_TRY(auto stmt, db(conn->prepare_cached(
+    PLATFORM_TRY(auto conn, writer_->acquire());
+    PLATFORM_TRY(auto stmt, db(conn->prepare_cached(
                              "SELECT EXISTS( SELECT 1 FROM documents d WHERE d.id = ? AND EXISTS ( SELECT 1 FROM blocks "
                              "b WHERE b.document_id = d.id AND b.deleted_at IS NULL ) )")));
-    BRELO_TRY_VOID(db(stmt->bind(1, doc)));
-    BRELO_TRY(auto step, db(stmt->step()));
+    PLATFORM_TRY_VOID(db(stmt->bind(1, doc)));
+    PLATFORM_TRY(auto step, db(stmt->step()));
     if (step == StepResult::Row && stmt->column_int64(0) != 0) return {};
   }
   // Order of release: the transaction rolls back (if open), the connection goes
   // back to the pool, then the writer lock is released.
-  BRELO_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
-  BRELO_TRY(std::int64_t now, storage_now_millis());
-  BRELO_TRY(auto conn, writer_->acquire());
-  BRELO_TRY(auto tx, db(platform::sqlite::Transaction::begin(*conn)));
-  BRELO_TRY(auto n1, db(conn->execute(
+  PLATFORM_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
+  PLATFORM_TRY(std::int64_t now, storage_now_millis());
+  PLATFORM_TRY(auto conn, writer_->acquire());
+  PLATFORM_TRY(auto tx, db(platform::sqlite::Transaction::begin(*conn)));
+  PLATFORM_TRY(auto n1, db(conn->execute(
                          "INSERT OR IGNORE INTO workspaces (id, name, created_at, updated_at) VALUES (?, 'Default "
                          "Workspace', ?, ?)",
                          kDefaultWorkspaceId, now, now)));
-  BRELO_TRY(auto n2, db(conn->execute(
+  PLATFORM_TRY(auto n2, db(conn->execute(
                          "INSERT OR IGNORE INTO documents (id, workspace_id, title, structure_version, "
                          "content_version, layout_version, schema_version, created_at, updated_at) VALUES (?, ?, "
                          "'Untitled', 1, 1, 0, 1, ?, ?)",
@@ -69,9 +69,9 @@ StorageStatus ContentStore::ensure_document(std::uint64_t document_id) {
   (void)n2;
   std::int64_t live = 0;
   {
-    BRELO_TRY(auto stmt, db(conn->prepare("SELECT COUNT(*) FROM blocks WHERE document_id = ? AND deleted_at IS NULL")));
-    BRELO_TRY_VOID(db(stmt.bind(1, doc)));
-    BRELO_TRY(auto step, db(stmt.step()));
+    PLATFORM_TRY(auto stmt, db(conn->prepare("SELECT COUNT(*) FROM blocks WHERE document_id = ? AND deleted_at IS NULL")));
+    PLATFORM_TRY_VOID(db(stmt.bind(1, doc)));
+    PLATFORM_TRY(auto step, db(stmt.step()));
     live = step == StepResult::Row ? stmt.column_int64(0) : 0;
   }
   if (live == 0) {
@@ -80,13 +80,13 @@ StorageStatus ContentStore::ensure_document(std::uint64_t document_id) {
     }
     std::optional<std::vector<SeedBlock>> seed;
     {
-      BRELO_TRY(auto stmt, db(conn->prepare(
+      PLATFORM_TRY(auto stmt, db(conn->prepare(
                                "SELECT content_document_id FROM brelo_content_document_bindings WHERE "
                                "runtime_document_id = ?")));
-      BRELO_TRY_VOID(db(stmt.bind(1, document_id)));
-      BRELO_TRY(auto step, db(stmt.step()));
+      PLATFORM_TRY_VOID(db(stmt.bind(1, document_id)));
+      PLATFORM_TRY(auto step, db(stmt.step()));
       if (step == StepResult::Row) {
-        BRELO_TRY(auto blob, db(stmt.get_blob(0)));
+        PLATFORM_TRY(auto blob, db(stmt.get_blob(0)));
         if (blob.size() != 16) return std::unexpected(StorageError::corrupt("content document id has invalid length"));
         seed = seed_document_blocks(std::span<const std::uint8_t, 16>(blob.data(), 16));
       }
@@ -97,7 +97,7 @@ StorageStatus ContentStore::ensure_document(std::uint64_t document_id) {
       // A document whose blocks were all deleted still holds rows under these
       // ids: such a row is revived as the seed block instead of colliding with
       // the primary key, and its stale attributes and layout go with it.
-      BRELO_TRY(auto n, db(conn->execute(
+      PLATFORM_TRY(auto n, db(conn->execute(
                             "INSERT INTO blocks (id, document_id, parent_id, sort_key, depth, kind_tag, flags, "
                             "content_version, structure_version, updated_at) VALUES (?, ?, NULL, ?, 0, ?, 0, 1, 1, ?) "
                             "ON CONFLICT(document_id, id) DO UPDATE SET parent_id = NULL, sort_key = "
@@ -107,8 +107,8 @@ StorageStatus ContentStore::ensure_document(std::uint64_t document_id) {
                             "NULL",
                             bkey, doc, sort_key(i), block_kind_tag(blocks[i].first), now)));
       (void)n;
-      BRELO_TRY(auto a, db(conn->execute("DELETE FROM block_attrs WHERE document_id = ? AND block_id = ?", doc, bkey)));
-      BRELO_TRY(auto l, db(conn->execute("DELETE FROM block_layout WHERE document_id = ? AND block_id = ?", doc, bkey)));
+      PLATFORM_TRY(auto a, db(conn->execute("DELETE FROM block_attrs WHERE document_id = ? AND block_id = ?", doc, bkey)));
+      PLATFORM_TRY(auto l, db(conn->execute("DELETE FROM block_layout WHERE document_id = ? AND block_id = ?", doc, bkey)));
       (void)a;
       (void)l;
       BlockPayloadRecord record;
@@ -116,11 +116,11 @@ StorageStatus ContentStore::ensure_document(std::uint64_t document_id) {
       record.content_version = 1;
       record.kind = blocks[i].first;
       record.payload = tovrel::core::BlockPayload(tovrel::core::RichTextBody{{tovrel::core::InlineSpan{blocks[i].second, {}}}});
-      BRELO_TRY_VOID(store_block_payload(*conn, doc, now, record));
+      PLATFORM_TRY_VOID(store_block_payload(*conn, doc, now, record));
     }
     guard.save_cache().documents.erase(document_id);
   }
-  BRELO_TRY_VOID(check_not_cancelled());  // a cancelled write rolls back
+  PLATFORM_TRY_VOID(check_not_cancelled());  // a cancelled write rolls back
   return db(tx.commit());
 }
 

@@ -48,7 +48,7 @@ struct BoundedJsonReader::Decoder {
 
   std::expected<std::size_t, Error> read(std::span<char> dst) {
     if (dst.empty()) return 0;
-    BRELO_TRY(std::size_t available, fill());
+    PLATFORM_TRY(std::size_t available, fill());
     const std::size_t n = std::min(available, dst.size());
     std::copy_n(buffer.data() + pos, n, dst.data());
     pos += n;
@@ -65,12 +65,12 @@ std::expected<std::size_t, Error> BoundedJsonReader::read(std::span<char> out) {
   if (out.empty()) return 0;
   if (remaining_ > 0) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, out.size()));
-    BRELO_TRY(std::size_t n, inner_->read(out.first(want)));
+    PLATFORM_TRY(std::size_t n, inner_->read(out.first(want)));
     remaining_ -= n;
     return n;
   }
   char probe = 0;
-  BRELO_TRY(std::size_t n, inner_->read(std::span<char>(&probe, 1)));
+  PLATFORM_TRY(std::size_t n, inner_->read(std::span<char>(&probe, 1)));
   if (n == 0) return 0;  // a stream exactly as long as the cap
   exceeded_ = true;
   return std::unexpected(Error::io(std::string(kDecodedJsonLimitText)));
@@ -82,7 +82,7 @@ std::expected<std::string, Error> pull_bounded(BoundedJsonReader& reader, bool& 
   std::string text;
   char chunk[4096];
   while (reader.remaining() > 0) {
-    BRELO_TRY(std::size_t n, reader.read(std::span<char>(chunk, sizeof chunk)));
+    PLATFORM_TRY(std::size_t n, reader.read(std::span<char>(chunk, sizeof chunk)));
     if (n == 0) {
       budget_spent = false;
       return text;
@@ -95,7 +95,7 @@ std::expected<std::string, Error> pull_bounded(BoundedJsonReader& reader, bool& 
 
 std::expected<void, Error> probe_end(BoundedJsonReader& reader) {
   char probe = 0;
-  BRELO_TRY(std::size_t n, reader.read(std::span<char>(&probe, 1)));
+  PLATFORM_TRY(std::size_t n, reader.read(std::span<char>(&probe, 1)));
   (void)n;  // with the budget spent, read() only returns 0 or an error
   return {};
 }

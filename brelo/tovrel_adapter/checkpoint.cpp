@@ -41,7 +41,7 @@ constexpr auto json_schema(platform::json::Tag<StoredMaterializedCheckpoint>) {
 }
 
 StorageResult<std::uint64_t> checkpoint_checksum(std::string_view text) {
-  BRELO_TRY(auto out, digest(DigestAlgorithm::Sha256, text));
+  PLATFORM_TRY(auto out, digest(DigestAlgorithm::Sha256, text));
   std::uint64_t v = 0;
   for (int i = 0; i < 8; ++i) v = (v << 8) | out[i];
   return v;
@@ -88,60 +88,60 @@ StorageStatus validate_checkpoint(const StoredMaterializedCheckpoint& c, std::ui
 }
 
 StorageResult<StoredMaterializedCheckpoint> ContentStore::write_checkpoint(std::uint64_t document_id) {
-  BRELO_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
+  PLATFORM_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
   const auto doc = document_key(document_id);
   StoredMaterializedCheckpoint c;
-  BRELO_TRY(auto conn, writer_->acquire());
-  BRELO_TRY(c.metadata, read_document_row(*conn, document_id));
-  BRELO_TRY(c.records, read_block_rows(*conn, doc));
-  BRELO_TRY(auto attrs, read_block_attrs(*conn, doc));
+  PLATFORM_TRY(auto conn, writer_->acquire());
+  PLATFORM_TRY(c.metadata, read_document_row(*conn, document_id));
+  PLATFORM_TRY(c.records, read_block_rows(*conn, doc));
+  PLATFORM_TRY(auto attrs, read_block_attrs(*conn, doc));
   for (auto& [id, a] : attrs) c.block_attrs.emplace_back(id, a.to_block_attrs());
   std::vector<std::uint64_t> ids;
   for (const auto& r : c.records) ids.push_back(r.id);
-  BRELO_TRY(auto payloads, read_block_payloads(*conn, document_id, ids));
+  PLATFORM_TRY(auto payloads, read_block_payloads(*conn, document_id, ids));
   if (!payloads.missing.empty()) {
     return std::unexpected(StorageError::corrupt(
         fmt::format("cannot checkpoint document {}: {} payloads are missing", document_id, payloads.missing.size())));
   }
   c.payloads = std::move(payloads.found);
   {
-    BRELO_TRY(auto stmt, db(conn->prepare_cached(
+    PLATFORM_TRY(auto stmt, db(conn->prepare_cached(
                              "SELECT COALESCE(MAX(journal.id), 0) FROM operation_journal AS journal INNER JOIN "
                              "edit_transactions AS materialized ON materialized.document_id = journal.document_id AND "
                              "materialized.transaction_id = CAST(journal.transaction_id AS TEXT) WHERE "
                              "journal.document_id = ?")));
-    BRELO_TRY_VOID(db(stmt->bind(1, doc)));
-    BRELO_TRY(auto step, db(stmt->step()));
+    PLATFORM_TRY_VOID(db(stmt->bind(1, doc)));
+    PLATFORM_TRY(auto step, db(stmt->step()));
     const std::int64_t seq = step == platform::sqlite::StepResult::Row ? stmt->column_int64(0) : 0;
     if (seq < 0) return std::unexpected(StorageError::corrupt("checkpoint journal sequence cannot be negative"));
     c.journal_sequence = static_cast<std::uint64_t>(seq);
   }
-  BRELO_TRY_VOID(validate_checkpoint(c, document_id));
-  BRELO_TRY(std::string text, encode_checkpoint_json(c));
-  BRELO_TRY(const std::uint64_t checksum, checkpoint_checksum(text));
-  BRELO_TRY(std::int64_t now, storage_now_millis());
-  BRELO_TRY(auto tx, db(platform::sqlite::Transaction::begin(*conn)));
+  PLATFORM_TRY_VOID(validate_checkpoint(c, document_id));
+  PLATFORM_TRY(std::string text, encode_checkpoint_json(c));
+  PLATFORM_TRY(const std::uint64_t checksum, checkpoint_checksum(text));
+  PLATFORM_TRY(std::int64_t now, storage_now_millis());
+  PLATFORM_TRY(auto tx, db(platform::sqlite::Transaction::begin(*conn)));
   if (!fits_sqlite(c.metadata.structure_version)) {
     return std::unexpected(StorageError::version_out_of_range(c.metadata.structure_version));
   }
   if (!fits_sqlite(c.metadata.content_version)) {
     return std::unexpected(StorageError::version_out_of_range(c.metadata.content_version));
   }
-  BRELO_TRY(auto n1, db(conn->execute(
+  PLATFORM_TRY(auto n1, db(conn->execute(
                          "INSERT INTO runtime_snapshots (document_id, structure_version, content_version, snapshot_json, "
                          "created_at) VALUES (?, ?, ?, ?, ?) ON CONFLICT(document_id) DO UPDATE SET structure_version = "
                          "excluded.structure_version, content_version = excluded.content_version, snapshot_json = "
                          "excluded.snapshot_json, created_at = excluded.created_at",
                          doc, c.metadata.structure_version, c.metadata.content_version, text, now)));
-  BRELO_TRY(auto n2, db(conn->execute(
+  PLATFORM_TRY(auto n2, db(conn->execute(
                          "INSERT INTO journal_checkpoints (document_id, journal_id, materialized_checksum, created_at) "
                          "VALUES (?, ?, ?, ?) ON CONFLICT(document_id) DO UPDATE SET journal_id = excluded.journal_id, "
                          "materialized_checksum = excluded.materialized_checksum, created_at = excluded.created_at",
                          doc, c.journal_sequence, static_cast<std::int64_t>(checksum), now)));
   (void)n1;
   (void)n2;
-  BRELO_TRY_VOID(check_not_cancelled());  // a cancelled write rolls back
-  BRELO_TRY_VOID(db(tx.commit()));
+  PLATFORM_TRY_VOID(check_not_cancelled());  // a cancelled write rolls back
+  PLATFORM_TRY_VOID(db(tx.commit()));
   return c;
 }
 

@@ -1,7 +1,7 @@
 // brelo/tovrel_adapter/config.h — the content store's configuration and clock.
 //
 //   auto config = ContentStoreConfig::for_file(data_dir / "brelo.sqlite3");
-//   BRELO_TRY_VOID(config.validate());   // "SQLite max_connections must be between 1 and 8, got 9"
+//   PLATFORM_TRY_VOID(config.validate());   // "SQLite max_connections must be between 1 and 8, got 9"
 #pragma once
 
 #include <chrono>

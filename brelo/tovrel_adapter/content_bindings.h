@@ -5,7 +5,7 @@
 // runtime by a positive 64-bit id; brelo_content_document_bindings holds the
 // one-to-one mapping, created on first resolution and never changed.
 //
-//   BRELO_TRY(std::uint64_t id, resolve_runtime_document_id(*store, content_id));   // blocking
+//   PLATFORM_TRY(std::uint64_t id, resolve_runtime_document_id(*store, content_id));   // blocking
 //   auto props = co_await load_document_properties(store, pool, content_id);       // a task
 //   if (!props) show_error(props.error());     // the error's display text
 #pragma once

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "brelo/tovrel_adapter/content_store.h"
+#include "brelo/tovrel_adapter/content_store_testing.h"
 #include "brelo/tovrel_adapter/storage_keys.h"
-#include "brelo/tovrel_adapter/test_support.h"
-#include "platform/base/format.h"
 #include "platform/async/runtime.h"
 #include "platform/async/spawn.h"
+#include "platform/base/format.h"
 
 namespace brelo::tovrel_adapter {
 namespace {

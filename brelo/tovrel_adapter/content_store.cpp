@@ -19,22 +19,22 @@ ContentStore::~ContentStore() {
 }
 
 StorageResult<std::shared_ptr<ContentStore>> open_content_store(const ContentStoreConfig& config) {
-  BRELO_TRY_VOID(config.validate());
-  BRELO_TRY(auto key, writer_registry_key(config.path));
+  PLATFORM_TRY_VOID(config.validate());
+  PLATFORM_TRY(auto key, writer_registry_key(config.path));
   WriterLock lock{shared_writer_mutex(key), config.busy_timeout};
   // No other store of this process writes the file while its schema changes.
-  BRELO_TRY(WriterGuard guard, acquire_writer_lock(lock));
+  PLATFORM_TRY(WriterGuard guard, acquire_writer_lock(lock));
   std::atomic<bool> never_cancelled{false};
-  BRELO_TRY(auto outcome, run_safeguarded_migration(config, never_cancelled));
-  BRELO_TRY(PoolPtr writer, open_writer_pool(config));
+  PLATFORM_TRY(auto outcome, run_safeguarded_migration(config, never_cancelled));
+  PLATFORM_TRY(PoolPtr writer, open_writer_pool(config));
   {
-    BRELO_TRY(auto conn, writer->acquire());
-    BRELO_TRY_VOID(restamp_stale_checksum(*conn));
+    PLATFORM_TRY(auto conn, writer->acquire());
+    PLATFORM_TRY_VOID(restamp_stale_checksum(*conn));
     if (auto r = run_migrations(*conn, embedded_migrations(), false); !r) {
       return std::unexpected(StorageError::migration(r.error()));
     }
   }
-  BRELO_TRY(PoolPtr reader, open_reader_pool(config));
+  PLATFORM_TRY(PoolPtr reader, open_reader_pool(config));
   guard.release();
   return std::make_shared<ContentStore>(std::move(outcome), config, std::move(lock), std::move(writer),
                                         std::move(reader));

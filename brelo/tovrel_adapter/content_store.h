@@ -3,11 +3,11 @@
 // One SQLite file (brelo.sqlite3) holding every editor document as rows, the
 // operation journal, undo blobs and checkpoints. Opened once and shared:
 //
-//   BRELO_TRY(std::shared_ptr<ContentStore> store,
+//   PLATFORM_TRY(std::shared_ptr<ContentStore> store,
 //             open_content_store(ContentStoreConfig::for_file(data_dir / "brelo.sqlite3")));
-//   BRELO_TRY(LoadedDocument doc, store->load_document({.document_id = 7, .initial_window_blocks = 64}));
-//   BRELO_TRY(JournalAppendOutcome j, store->append_journal(7, transactions));
-//   BRELO_TRY(DocumentSaveOutcome s, store->write_document_structure(std::move(request)));
+//   PLATFORM_TRY(LoadedDocument doc, store->load_document({.document_id = 7, .initial_window_blocks = 64}));
+//   PLATFORM_TRY(JournalAppendOutcome j, store->append_journal(7, transactions));
+//   PLATFORM_TRY(DocumentSaveOutcome s, store->write_document_structure(std::move(request)));
 //   if (j.last_journal_id) store->prune_journal(7, *j.last_journal_id);
 //
 // The operations here block the calling thread; the storage port

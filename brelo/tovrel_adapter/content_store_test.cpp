@@ -5,8 +5,8 @@
 
 #include <thread>
 
+#include "brelo/tovrel_adapter/content_store_testing.h"
 #include "brelo/tovrel_adapter/storage_keys.h"
-#include "brelo/tovrel_adapter/test_support.h"
 #include "tovrel/core/block_payload.h"
 
 namespace brelo::tovrel_adapter {

@@ -38,8 +38,8 @@ StorageResult<std::vector<std::uint8_t>> Digest::finish() {
 }
 
 StorageResult<std::vector<std::uint8_t>> digest(DigestAlgorithm algorithm, std::string_view bytes) {
-  BRELO_TRY(Digest d, Digest::begin(algorithm));
-  BRELO_TRY_VOID(d.update(bytes));
+  PLATFORM_TRY(Digest d, Digest::begin(algorithm));
+  PLATFORM_TRY_VOID(d.update(bytes));
   return d.finish();
 }
 

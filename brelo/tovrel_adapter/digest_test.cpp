@@ -8,7 +8,7 @@
 #include "brelo/tovrel_adapter/checkpoint.h"
 #include "brelo/tovrel_adapter/content_store.h"
 #include "brelo/tovrel_adapter/migrations.h"
-#include "brelo/tovrel_adapter/test_support.h"
+#include "brelo/tovrel_adapter/content_store_testing.h"
 
 namespace brelo::tovrel_adapter {
 namespace {

@@ -17,7 +17,7 @@ using platform::sqlite::Connection;
 using platform::sqlite::StepResult;
 
 StorageResult<Sha384> sha384(std::string_view bytes) {
-  BRELO_TRY(auto digest_bytes, digest(DigestAlgorithm::Sha384, bytes));
+  PLATFORM_TRY(auto digest_bytes, digest(DigestAlgorithm::Sha384, bytes));
   Sha384 out{};
   std::copy(digest_bytes.begin(), digest_bytes.end(), out.begin());
   return out;
@@ -58,18 +58,18 @@ std::span<const EmbeddedMigration> embedded_migrations() {
 }
 
 StorageResult<bool> table_exists(Connection& conn, std::string_view table) {
-  BRELO_TRY(auto stmt, db(conn.prepare_cached("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?")));
-  BRELO_TRY_VOID(db(stmt->bind(1, table)));
-  BRELO_TRY(auto step, db(stmt->step()));
+  PLATFORM_TRY(auto stmt, db(conn.prepare_cached("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?")));
+  PLATFORM_TRY_VOID(db(stmt->bind(1, table)));
+  PLATFORM_TRY(auto step, db(stmt->step()));
   if (step != StepResult::Row) return false;
   return stmt->column_int64(0) != 0;
 }
 
 StorageStatus restamp_stale_checksum(Connection& conn) {
-  BRELO_TRY(bool exists, table_exists(conn, "_applied_migrations"));
+  PLATFORM_TRY(bool exists, table_exists(conn, "_applied_migrations"));
   if (!exists) return {};
   const auto& current = embedded_migrations()[18].checksum;
-  BRELO_TRY(auto n, db(conn.execute(
+  PLATFORM_TRY(auto n, db(conn.execute(
                         "UPDATE _applied_migrations SET checksum = ? WHERE version = 19 AND lower(hex(checksum)) = ?",
                         current, kStaleMigration19ChecksumHex)));
   (void)n;

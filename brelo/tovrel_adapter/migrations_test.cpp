@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "brelo/tovrel_adapter/content_store_testing.h"
 #include "brelo/tovrel_adapter/safeguarded_migration.h"
-#include "brelo/tovrel_adapter/test_support.h"
 
 namespace brelo::tovrel_adapter {
 namespace {

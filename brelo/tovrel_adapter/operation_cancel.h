@@ -8,7 +8,7 @@
 // rollback, return of the connection, release of the writer lock.
 //
 //   OperationCancelScope scope(token);          // on the pool thread
-//   BRELO_TRY_VOID(check_not_cancelled());      // before tx.commit()
+//   PLATFORM_TRY_VOID(check_not_cancelled());      // before tx.commit()
 #pragma once
 
 #include <stop_token>

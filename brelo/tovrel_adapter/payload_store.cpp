@@ -18,24 +18,24 @@ StorageStatus store_block_payload(Connection& conn, const StorageKey& document, 
   const auto& row = *values;
   const auto block = block_key(record.block_id);
   {
-    BRELO_TRY(auto stmt, db(conn.prepare_cached(
+    PLATFORM_TRY(auto stmt, db(conn.prepare_cached(
                              "UPDATE blocks SET kind_tag = ?, content_version = ?, updated_at = ? WHERE id = ? AND "
                              "document_id = ? AND deleted_at IS NULL")));
-    BRELO_TRY_VOID(db(stmt->bind_all(row.kind_tag, record.content_version, now,
+    PLATFORM_TRY_VOID(db(stmt->bind_all(row.kind_tag, record.content_version, now,
                                      block, document)));
-    BRELO_TRY(auto n, db(stmt->execute()));
+    PLATFORM_TRY(auto n, db(stmt->execute()));
     (void)n;
   }
-  BRELO_TRY(auto stmt, db(conn.prepare_cached(
+  PLATFORM_TRY(auto stmt, db(conn.prepare_cached(
                            "INSERT INTO block_payloads (block_id, document_id, kind_json, payload_json, plain_text, "
                            "content_version, byte_len, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
                            "ON CONFLICT(document_id, block_id) DO UPDATE SET kind_json = excluded.kind_json, "
                            "payload_json = excluded.payload_json, plain_text = excluded.plain_text, "
                            "content_version = excluded.content_version, byte_len = excluded.byte_len, "
                            "updated_at = excluded.updated_at")));
-  BRELO_TRY_VOID(db(stmt->bind_all(block, document, row.kind_json, row.payload_json, row.plain_text,
+  PLATFORM_TRY_VOID(db(stmt->bind_all(block, document, row.kind_json, row.payload_json, row.plain_text,
                                    record.content_version, static_cast<std::int64_t>(row.byte_len), now)));
-  BRELO_TRY(auto n, db(stmt->execute()));
+  PLATFORM_TRY(auto n, db(stmt->execute()));
   (void)n;
   return {};
 }
@@ -75,18 +75,18 @@ StorageResult<PayloadLoad> read_block_payloads(Connection& conn, std::uint64_t d
         break;
       }
     }
-    BRELO_TRY(auto stmt, db(conn.prepare_cached(payload_query(padded))));
-    BRELO_TRY_VOID(db(stmt->bind(1, doc)));
+    PLATFORM_TRY(auto stmt, db(conn.prepare_cached(payload_query(padded))));
+    PLATFORM_TRY_VOID(db(stmt->bind(1, doc)));
     for (std::size_t i = 0; i < padded; ++i) {
-      BRELO_TRY_VOID(db(stmt->bind(static_cast<int>(i + 2), block_key(run[std::min(i, run.size() - 1)]))));
+      PLATFORM_TRY_VOID(db(stmt->bind(static_cast<int>(i + 2), block_key(run[std::min(i, run.size() - 1)]))));
     }
     for (;;) {
-      BRELO_TRY(auto step, db(stmt->step()));
+      PLATFORM_TRY(auto step, db(stmt->step()));
       if (step == StepResult::Done) break;
-      BRELO_TRY(const std::uint64_t block_id, read_block_key(*stmt, 0, "payload block id"));
-      BRELO_TRY(std::string_view kind_text, db(stmt->get_text(1)));
-      BRELO_TRY(std::string_view payload_text, db(stmt->get_text(2)));
-      BRELO_TRY(auto cv, db(stmt->get_int64(3)));
+      PLATFORM_TRY(const std::uint64_t block_id, read_block_key(*stmt, 0, "payload block id"));
+      PLATFORM_TRY(std::string_view kind_text, db(stmt->get_text(1)));
+      PLATFORM_TRY(std::string_view payload_text, db(stmt->get_text(2)));
+      PLATFORM_TRY(auto cv, db(stmt->get_int64(3)));
       auto rec = tovrel::core::decode_block_payload_row(block_id, static_cast<std::uint64_t>(cv), kind_text,
                                                         payload_text);
       if (!rec) return std::unexpected(StorageError::corrupt(tovrel::core::display(rec.error())));

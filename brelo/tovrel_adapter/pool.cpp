@@ -34,7 +34,7 @@ void PooledConnection::give_back() {
 
 StorageResult<std::shared_ptr<ConnectionPool>> ConnectionPool::open(PoolOptions options) {
   auto pool = std::make_shared<ConnectionPool>(std::move(options));
-  BRELO_TRY(auto first, pool->connect());
+  PLATFORM_TRY(auto first, pool->connect());
   {
     std::lock_guard lock(pool->m_);
     pool->idle_.push_back(std::move(first));
@@ -49,13 +49,13 @@ StorageResult<std::unique_ptr<PooledConnection::Slot>> ConnectionPool::connect()
   OpenFlags flags = options_.read_only ? OpenFlags::ReadOnly : OpenFlags::ReadWrite;
   if (!options_.read_only && options_.create_if_missing) flags = flags | OpenFlags::Create;
   flags = flags | OpenFlags::NoMutex;
-  BRELO_TRY(Connection c, db(Connection::open(options_.path, flags)));
-  BRELO_TRY_VOID(db(c.set_busy_timeout(std::chrono::duration_cast<std::chrono::milliseconds>(options_.busy_timeout))));
-  if (!options_.read_only) BRELO_TRY_VOID(db(c.set_pragma("journal_mode", "WAL")));
-  BRELO_TRY_VOID(db(c.set_pragma("foreign_keys", "ON")));
-  BRELO_TRY_VOID(db(c.set_pragma("synchronous", options_.synchronous_normal ? "NORMAL" : "FULL")));
+  PLATFORM_TRY(Connection c, db(Connection::open(options_.path, flags)));
+  PLATFORM_TRY_VOID(db(c.set_busy_timeout(std::chrono::duration_cast<std::chrono::milliseconds>(options_.busy_timeout))));
+  if (!options_.read_only) PLATFORM_TRY_VOID(db(c.set_pragma("journal_mode", "WAL")));
+  PLATFORM_TRY_VOID(db(c.set_pragma("foreign_keys", "ON")));
+  PLATFORM_TRY_VOID(db(c.set_pragma("synchronous", options_.synchronous_normal ? "NORMAL" : "FULL")));
   c.set_statement_cache_capacity(256);
-  for (const auto& sql : options_.after_connect) BRELO_TRY_VOID(db(c.exec(sql)));
+  for (const auto& sql : options_.after_connect) PLATFORM_TRY_VOID(db(c.exec(sql)));
   auto now = std::chrono::steady_clock::now();
   return std::make_unique<PooledConnection::Slot>(PooledConnection::Slot{std::move(c), now, now});
 }

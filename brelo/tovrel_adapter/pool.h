@@ -7,9 +7,9 @@
 // acquisition limit, closes idle (600 s) and old (1800 s) ones, and rolls back
 // whatever transaction a returned connection still has open.
 //
-//   BRELO_TRY(auto pool, open_writer_pool(config));
-//   BRELO_TRY(PooledConnection conn, pool->acquire());
-//   BRELO_TRY(auto stmt, db(conn->prepare_cached("SELECT 1")));
+//   PLATFORM_TRY(auto pool, open_writer_pool(config));
+//   PLATFORM_TRY(PooledConnection conn, pool->acquire());
+//   PLATFORM_TRY(auto stmt, db(conn->prepare_cached("SELECT 1")));
 //   // conn goes back to the pool when dropped
 #pragma once
 

@@ -30,7 +30,7 @@ StorageTask<R> run_blocking(platform::async::BlockingPool& pool, Op op) {
   if (token.stop_requested()) co_return std::unexpected(operation_cancelled_error());
   auto job = [op = std::move(op), token]() mutable -> StorageResult<R> {
     OperationCancelScope scope(token);
-    BRELO_TRY_VOID(check_not_cancelled());
+    PLATFORM_TRY_VOID(check_not_cancelled());
     return op();
   };
   pa::JoinHandle<StorageResult<R>> handle = pa::spawn_blocking(pool, std::move(job));

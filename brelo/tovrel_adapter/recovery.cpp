@@ -18,42 +18,42 @@ using platform::sqlite::StepResult;
 
 StorageResult<std::optional<CheckpointRecovery>> ContentStore::recover_document(std::uint64_t document_id) {
   const auto doc = document_key(document_id);
-  BRELO_TRY(auto conn, writer_->acquire());
-  BRELO_TRY(auto read_tx, db(platform::sqlite::Transaction::begin(*conn)));
+  PLATFORM_TRY(auto conn, writer_->acquire());
+  PLATFORM_TRY(auto read_tx, db(platform::sqlite::Transaction::begin(*conn)));
   CheckpointRecovery out;
   std::int64_t mark = 0;
   std::int64_t checkpoint_time = 0;
   {
-    BRELO_TRY(auto stmt, db(conn->prepare_cached(
+    PLATFORM_TRY(auto stmt, db(conn->prepare_cached(
                              "SELECT snapshot.snapshot_json, checkpoint.journal_id, checkpoint.materialized_checksum, "
                              "checkpoint.created_at FROM runtime_snapshots AS snapshot INNER JOIN journal_checkpoints AS "
                              "checkpoint ON checkpoint.document_id = snapshot.document_id WHERE snapshot.document_id = ?")));
-    BRELO_TRY_VOID(db(stmt->bind(1, doc)));
-    BRELO_TRY(auto step, db(stmt->step()));
+    PLATFORM_TRY_VOID(db(stmt->bind(1, doc)));
+    PLATFORM_TRY(auto step, db(stmt->step()));
     if (step == StepResult::Done) return std::optional<CheckpointRecovery>{};
-    BRELO_TRY(std::string_view text, db(stmt->get_text(0)));
-    BRELO_TRY(out.materialized_checksum, db(stmt->get_int64(2)));
-    BRELO_TRY(std::uint64_t checksum, checkpoint_checksum(text));
+    PLATFORM_TRY(std::string_view text, db(stmt->get_text(0)));
+    PLATFORM_TRY(out.materialized_checksum, db(stmt->get_int64(2)));
+    PLATFORM_TRY(std::uint64_t checksum, checkpoint_checksum(text));
     if (checksum != static_cast<std::uint64_t>(out.materialized_checksum)) {
       return std::unexpected(
           StorageError::corrupt(fmt::format("materialized checkpoint checksum mismatch for document {}", document_id)));
     }
-    BRELO_TRY(out.checkpoint, decode_checkpoint_json(text));
-    BRELO_TRY_VOID(validate_checkpoint(out.checkpoint, document_id));
-    BRELO_TRY(mark, db(stmt->get_int64(1)));
+    PLATFORM_TRY(out.checkpoint, decode_checkpoint_json(text));
+    PLATFORM_TRY_VOID(validate_checkpoint(out.checkpoint, document_id));
+    PLATFORM_TRY(mark, db(stmt->get_int64(1)));
     if (mark < 0) return std::unexpected(StorageError::corrupt("checkpoint journal sequence cannot be negative"));
     if (static_cast<std::uint64_t>(mark) != out.checkpoint.journal_sequence) {
       return std::unexpected(StorageError::corrupt(fmt::format("checkpoint journal sequence mismatch: row {}, snapshot {}",
                                                                mark, out.checkpoint.journal_sequence)));
     }
-    BRELO_TRY(checkpoint_time, db(stmt->get_int64(3)));
+    PLATFORM_TRY(checkpoint_time, db(stmt->get_int64(3)));
   }
   {
     // The tail's lower bound is the mark read above, in the same transaction.
-    BRELO_TRY(auto stmt, db_backend(conn->prepare_cached(
+    PLATFORM_TRY(auto stmt, db_backend(conn->prepare_cached(
                              "SELECT id, transaction_id, schema_major, schema_minor, envelope_json, origin, created_at "
                              "FROM operation_journal WHERE document_id = ? AND id > ? ORDER BY id ASC")));
-    BRELO_TRY_VOID(db_backend(stmt->bind_all(doc, mark)));
+    PLATFORM_TRY_VOID(db_backend(stmt->bind_all(doc, mark)));
     struct Row {
       std::int64_t id, transaction_id;
       std::uint32_t major, minor;
@@ -61,7 +61,7 @@ StorageResult<std::optional<CheckpointRecovery>> ContentStore::recover_document(
     };
     std::vector<Row> rows;
     for (;;) {
-      BRELO_TRY(auto step, db_backend(stmt->step()));
+      PLATFORM_TRY(auto step, db_backend(stmt->step()));
       if (step == StepResult::Done) break;
       rows.push_back({stmt->column_int64(0), stmt->column_int64(1), static_cast<std::uint32_t>(stmt->column_int64(2)),
                       static_cast<std::uint32_t>(stmt->column_int64(3)), std::string(stmt->column_text(4))});
@@ -81,19 +81,19 @@ StorageResult<std::optional<CheckpointRecovery>> ContentStore::recover_document(
   {
     // Every transaction materialised after the checkpoint must still have its
     // journal row: without it the checkpoint plus the tail is not the document.
-    BRELO_TRY(auto stmt, db_backend(conn->prepare_cached(
+    PLATFORM_TRY(auto stmt, db_backend(conn->prepare_cached(
                              "SELECT COUNT(*) FROM edit_transactions AS m WHERE m.document_id = ? AND m.created_at > ? "
                              "AND NOT EXISTS (SELECT 1 FROM operation_journal AS j WHERE j.document_id = m.document_id "
                              "AND j.transaction_id = CAST(m.transaction_id AS INTEGER))")));
-    BRELO_TRY_VOID(db_backend(stmt->bind_all(doc, checkpoint_time)));
-    BRELO_TRY(auto step, db_backend(stmt->step()));
+    PLATFORM_TRY_VOID(db_backend(stmt->bind_all(doc, checkpoint_time)));
+    PLATFORM_TRY(auto step, db_backend(stmt->step()));
     const std::int64_t missing = step == StepResult::Row ? stmt->column_int64(0) : 0;
     if (missing > 0) {
       return std::unexpected(StorageError::corrupt(fmt::format(
           "journal of document {} is missing {} rows above its materialized checkpoint", document_id, missing)));
     }
   }
-  BRELO_TRY_VOID(db(read_tx.commit()));
+  PLATFORM_TRY_VOID(db(read_tx.commit()));
   return std::optional<CheckpointRecovery>{std::move(out)};
 }
 

@@ -61,7 +61,7 @@ fs::path parent_or_dot(const fs::path& p) {
 }
 
 [[nodiscard]] StorageResult<SqliteMigrationValidation> validate_pool(ConnectionPool& pool) {
-  BRELO_TRY(auto conn, pool.acquire());
+  PLATFORM_TRY(auto conn, pool.acquire());
   return validate_content_store(*conn);
 }
 
@@ -98,7 +98,7 @@ StorageResult<fs::path> allocate_unique_sibling_path(const fs::path& database_pa
 }
 
 StorageResult<MigrationPlan> inspect_migration_plan(const ContentStoreConfig& config) {
-  BRELO_TRY_VOID(config.validate());
+  PLATFORM_TRY_VOID(config.validate());
   MigrationPlan plan;
   plan.database_path = config.path;
   std::error_code ec;
@@ -110,22 +110,22 @@ StorageResult<MigrationPlan> inspect_migration_plan(const ContentStoreConfig& co
                                     ? std::numeric_limits<std::uint64_t>::max()
                                     : plan.footprint_bytes * 3,
                                 16'777'216);
-  BRELO_TRY(auto pool, open_writer_pool(config));
+  PLATFORM_TRY(auto pool, open_writer_pool(config));
   {
-    BRELO_TRY(auto conn, pool->acquire());
-    BRELO_TRY(bool has_ledger, table_exists(*conn, "_applied_migrations"));
+    PLATFORM_TRY(auto conn, pool->acquire());
+    PLATFORM_TRY(bool has_ledger, table_exists(*conn, "_applied_migrations"));
     if (!has_ledger) {
       return std::unexpected(migration_error(
           "existing SQLite database has no migration ledger; refusing unverified upgrade"));
     }
-    BRELO_TRY(auto stmt, db(conn->prepare("SELECT version, success, checksum FROM _applied_migrations ORDER BY version")));
+    PLATFORM_TRY(auto stmt, db(conn->prepare("SELECT version, success, checksum FROM _applied_migrations ORDER BY version")));
     const auto migrations = embedded_migrations();
     for (;;) {
-      BRELO_TRY(auto step, db(stmt.step()));
+      PLATFORM_TRY(auto step, db(stmt.step()));
       if (step == StepResult::Done) break;
-      BRELO_TRY(std::int64_t version, db(stmt.get_int64(0)));
-      BRELO_TRY(std::int64_t success, db(stmt.get_int64(1)));
-      BRELO_TRY(auto checksum, db(stmt.get_blob(2)));
+      PLATFORM_TRY(std::int64_t version, db(stmt.get_int64(0)));
+      PLATFORM_TRY(std::int64_t success, db(stmt.get_int64(1)));
+      PLATFORM_TRY(auto checksum, db(stmt.get_blob(2)));
       if (success == 0) return std::unexpected(migration_error(fmt::format("migration {} is marked incomplete", version)));
       if (version < 1 || version > kTargetSchemaVersion) {
         return std::unexpected(migration_error(fmt::format("database contains unknown migration version {}", version)));
@@ -152,9 +152,9 @@ StorageStatus apply_migration_plan(ConnectionPool& pool, const MigrationPlan& pl
                                    const std::atomic<bool>& cancelled) {
   const auto migrations = embedded_migrations();
   for (const auto& planned : plan.pending) {
-    BRELO_TRY_VOID(cancel_check(cancelled, phase));
-    BRELO_TRY(auto conn, pool.acquire());
-    BRELO_TRY_VOID(restamp_stale_checksum(*conn));
+    PLATFORM_TRY_VOID(cancel_check(cancelled, phase));
+    PLATFORM_TRY(auto conn, pool.acquire());
+    PLATFORM_TRY_VOID(restamp_stale_checksum(*conn));
     auto one = migrations.subspan(static_cast<std::size_t>(planned.version - 1), 1);
     if (auto r = run_migrations(*conn, one, true); !r) {
       return std::unexpected(migration_error(fmt::format("migration {} failed: {}", planned.version, r.error())));
@@ -171,8 +171,8 @@ StorageStatus restore_migration_backup(const fs::path& database_path, const fs::
   {
     auto config = ContentStoreConfig::for_file(backup);
     config.create_if_missing = false;
-    BRELO_TRY(auto pool, open_writer_pool(config));
-    BRELO_TRY(auto v, validate_pool(*pool));
+    PLATFORM_TRY(auto pool, open_writer_pool(config));
+    PLATFORM_TRY(auto v, validate_pool(*pool));
     pool->close();
     if (!v.integrity_ok || v.foreign_key_violations != 0) {
       return std::unexpected(migration_error(
@@ -180,8 +180,8 @@ StorageStatus restore_migration_backup(const fs::path& database_path, const fs::
                       v.integrity_ok, v.foreign_key_violations)));
     }
   }
-  BRELO_TRY(auto restore_path, allocate_unique_sibling_path(database_path, "migration-restore"));
-  BRELO_TRY_VOID(copy_store_file(backup, restore_path));
+  PLATFORM_TRY(auto restore_path, allocate_unique_sibling_path(database_path, "migration-restore"));
+  PLATFORM_TRY_VOID(copy_store_file(backup, restore_path));
   if (auto r = fsync_path(restore_path, false); !r) {
     fs::remove(restore_path, ec);
     return r;
@@ -210,44 +210,44 @@ StorageStatus restore_migration_backup(const fs::path& database_path, const fs::
 StorageResult<SafeguardedOutcome> run_safeguarded_migration(const ContentStoreConfig& config,
                                                             const std::atomic<bool>& cancelled) {
   const auto started = std::chrono::steady_clock::now();
-  BRELO_TRY(auto plan, inspect_migration_plan(config));
+  PLATFORM_TRY(auto plan, inspect_migration_plan(config));
   if (plan.pending.empty()) return SafeguardedOutcome{};
 
   MigrationReport report;
-  BRELO_TRY_VOID(cancel_check(cancelled, MigrationPhase::Preflight));
+  PLATFORM_TRY_VOID(cancel_check(cancelled, MigrationPhase::Preflight));
   {
-    BRELO_TRY(auto source_pool, open_writer_pool(config));
-    BRELO_TRY(report.source, validate_pool(*source_pool));
+    PLATFORM_TRY(auto source_pool, open_writer_pool(config));
+    PLATFORM_TRY(report.source, validate_pool(*source_pool));
     if (!report.source.integrity_ok || report.source.foreign_key_violations != 0) {
       return std::unexpected(migration_error(
           fmt::format("source database failed validation: integrity_ok={}, foreign_key_violations={}",
                       report.source.integrity_ok, report.source.foreign_key_violations)));
     }
-    BRELO_TRY(report.backup_path, allocate_unique_sibling_path(config.path, "migration-backup"));
+    PLATFORM_TRY(report.backup_path, allocate_unique_sibling_path(config.path, "migration-backup"));
     std::error_code ec;
     if (fs::exists(report.backup_path, ec)) {
       return std::unexpected(migration_error("refusing to overwrite backup " + path_text(report.backup_path)));
     }
     {
-      BRELO_TRY(auto conn, source_pool->acquire());
-      BRELO_TRY(auto n, db(conn->execute("VACUUM main INTO ?", report.backup_path.string())));
+      PLATFORM_TRY(auto conn, source_pool->acquire());
+      PLATFORM_TRY(auto n, db(conn->execute("VACUUM main INTO ?", report.backup_path.string())));
       (void)n;
     }
-    BRELO_TRY_VOID(fsync_path(report.backup_path, false));
-    BRELO_TRY_VOID(fsync_path(parent_or_dot(report.backup_path), true));
+    PLATFORM_TRY_VOID(fsync_path(report.backup_path, false));
+    PLATFORM_TRY_VOID(fsync_path(parent_or_dot(report.backup_path), true));
     source_pool->close();
   }
-  BRELO_TRY_VOID(cancel_check(cancelled, MigrationPhase::Backup));
+  PLATFORM_TRY_VOID(cancel_check(cancelled, MigrationPhase::Backup));
 
   {
-    BRELO_TRY(auto dry_path, allocate_unique_sibling_path(config.path, "migration-dry-run"));
-    BRELO_TRY_VOID(copy_store_file(report.backup_path, dry_path));
+    PLATFORM_TRY(auto dry_path, allocate_unique_sibling_path(config.path, "migration-dry-run"));
+    PLATFORM_TRY_VOID(copy_store_file(report.backup_path, dry_path));
     auto dry_config = config;
     dry_config.path = dry_path;
     auto rehearse = [&]() -> StorageResult<SqliteMigrationValidation> {
-      BRELO_TRY(auto pool, open_writer_pool(dry_config));
-      BRELO_TRY_VOID(apply_migration_plan(*pool, plan, MigrationPhase::DryRun, cancelled));
-      BRELO_TRY(auto v, validate_pool(*pool));
+      PLATFORM_TRY(auto pool, open_writer_pool(dry_config));
+      PLATFORM_TRY_VOID(apply_migration_plan(*pool, plan, MigrationPhase::DryRun, cancelled));
+      PLATFORM_TRY(auto v, validate_pool(*pool));
       pool->close();
       return v;
     };
@@ -261,12 +261,12 @@ StorageResult<SafeguardedOutcome> run_safeguarded_migration(const ContentStoreCo
                                                          to_string(report.dry_run))));
     }
   }
-  BRELO_TRY_VOID(cancel_check(cancelled, MigrationPhase::DryRun));
+  PLATFORM_TRY_VOID(cancel_check(cancelled, MigrationPhase::DryRun));
 
-  BRELO_TRY(auto pool, open_writer_pool(config));
+  PLATFORM_TRY(auto pool, open_writer_pool(config));
   auto applied = [&]() -> StorageStatus {
-    BRELO_TRY_VOID(apply_migration_plan(*pool, plan, MigrationPhase::Applying, cancelled));
-    BRELO_TRY(report.post_migration, validate_pool(*pool));
+    PLATFORM_TRY_VOID(apply_migration_plan(*pool, plan, MigrationPhase::Applying, cancelled));
+    PLATFORM_TRY(report.post_migration, validate_pool(*pool));
     if (!validation_matches(report.source, report.post_migration)) {
       return std::unexpected(migration_error(fmt::format("post-migration validation failed: before={}, after={}",
                                                          to_string(report.source.checksums),

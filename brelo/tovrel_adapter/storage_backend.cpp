@@ -89,7 +89,7 @@ class ContentStoreBackend final : public StorageBackend {
   }
   StorageTask<std::monostate> checkpoint_wal() override {
     return run_blocking<std::monostate>(*pool_, [s = store_]() -> StorageResult<std::monostate> {
-      BRELO_TRY_VOID(s->checkpoint_wal());
+      PLATFORM_TRY_VOID(s->checkpoint_wal());
       return std::monostate{};
     });
   }

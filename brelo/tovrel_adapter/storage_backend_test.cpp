@@ -8,8 +8,8 @@
 #include <random>
 #include <thread>
 
+#include "brelo/tovrel_adapter/content_store_testing.h"
 #include "brelo/tovrel_adapter/operation_cancel.h"
-#include "brelo/tovrel_adapter/test_support.h"
 #include "platform/async/cancel.h"
 #include "platform/async/runtime.h"
 #include "platform/async/spawn.h"

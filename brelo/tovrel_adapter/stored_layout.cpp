@@ -53,26 +53,26 @@ StorageResult<std::size_t> apply_stored_block_layout(Connection& conn, const Sto
     return it->second;
   };
 
-  BRELO_TRY(auto stmt, db(conn.prepare_cached(
+  PLATFORM_TRY(auto stmt, db(conn.prepare_cached(
                            "SELECT block_id, layout_key_hash, estimated_height, measured_height, content_version, "
                            "updated_at FROM block_layout WHERE document_id = ? ORDER BY block_id")));
-  BRELO_TRY_VOID(db(stmt->bind(1, document)));
+  PLATFORM_TRY_VOID(db(stmt->bind(1, document)));
   for (;;) {
-    BRELO_TRY(auto step, db(stmt->step()));
+    PLATFORM_TRY(auto step, db(stmt->step()));
     if (step == StepResult::Done) break;
-    BRELO_TRY(std::uint64_t rid, read_block_key(*stmt, 0, "layout block id"));
+    PLATFORM_TRY(std::uint64_t rid, read_block_key(*stmt, 0, "layout block id"));
     while (cursor < by_id.size() && by_id[cursor].first < rid) ++cursor;
     if (cursor == by_id.size() || by_id[cursor].first != rid) continue;
     const std::uint32_t at = by_id[cursor].second;
     LayoutRow row;
     row.present = true;
-    BRELO_TRY(row.estimated, db(stmt->get_double(2)));
-    BRELO_TRY(row.measured, db(stmt->get_optional_double(3)));
-    BRELO_TRY(auto cv, db(stmt->get_int64(4)));
+    PLATFORM_TRY(row.estimated, db(stmt->get_double(2)));
+    PLATFORM_TRY(row.measured, db(stmt->get_optional_double(3)));
+    PLATFORM_TRY(auto cv, db(stmt->get_int64(4)));
     if (cv < 0) return std::unexpected(StorageError::corrupt(fmt::format("layout content_version is negative: {}", cv)));
     row.content_version = static_cast<std::uint64_t>(cv);
-    BRELO_TRY(row.updated_at, db(stmt->get_int64(5)));
-    BRELO_TRY(std::string_view text, db(stmt->get_text(1)));
+    PLATFORM_TRY(row.updated_at, db(stmt->get_int64(5)));
+    PLATFORM_TRY(std::string_view text, db(stmt->get_text(1)));
     auto& f = found[at];
     if (text == key_text(records[at].layout_meta.layout_version)) f.match = row;
     if (!f.newest.present || row.updated_at > f.newest.updated_at) f.newest = row;
@@ -123,18 +123,18 @@ StorageResult<std::optional<StoredPageLayout>> load_stored_page_layout(Connectio
   const std::string text = render_layout_key(key);
   if (!fits_sqlite(structure_version)) return std::unexpected(StorageError::version_out_of_range(structure_version));
   if (!fits_sqlite(page_policy_version)) return std::unexpected(StorageError::version_out_of_range(page_policy_version));
-  BRELO_TRY(auto stmt, db(conn.prepare_cached(
+  PLATFORM_TRY(auto stmt, db(conn.prepare_cached(
                            "SELECT page_index, block_start_index, block_count, first_block_id, last_block_id, height, "
                            "measured_ratio, confidence, max_error_hint, dirty FROM page_layout WHERE document_id = ? "
                            "AND visible_index_version = ? AND structure_version = ? AND layout_key_hash = ? AND "
                            "page_policy_version = ? ORDER BY page_index")));
   // A visible index version beyond SQLite's range cannot match a stored row.
   if (!fits_sqlite(visible_index_version)) return std::optional<StoredPageLayout>{};
-  BRELO_TRY_VOID(db(stmt->bind_all(document, visible_index_version, structure_version, text, page_policy_version)));
+  PLATFORM_TRY_VOID(db(stmt->bind_all(document, visible_index_version, structure_version, text, page_policy_version)));
   StoredPageLayout layout{visible_index_version, structure_version, text, page_policy_version, {}};
   bool invalid = false;
   for (;;) {
-    BRELO_TRY(auto step, db(stmt->step()));
+    PLATFORM_TRY(auto step, db(stmt->step()));
     if (step == StepResult::Done) break;
     if (invalid) continue;
     auto row = [&]() -> std::optional<StoredPage> {

@@ -37,9 +37,9 @@ constexpr std::uint64_t kSnapshotVisibleIndexVersion = 2;
 }
 
 [[nodiscard]] StorageResult<StorageKey> workspace_of(Connection& conn, const StorageKey& doc) {
-  BRELO_TRY(auto stmt, db(conn.prepare_cached("SELECT workspace_id FROM documents WHERE id = ?")));
-  BRELO_TRY_VOID(db(stmt->bind(1, doc)));
-  BRELO_TRY(auto step, db(stmt->step()));
+  PLATFORM_TRY(auto stmt, db(conn.prepare_cached("SELECT workspace_id FROM documents WHERE id = ?")));
+  PLATFORM_TRY_VOID(db(stmt->bind(1, doc)));
+  PLATFORM_TRY(auto step, db(stmt->step()));
   if (step == StepResult::Done) {
     return std::unexpected(StorageError::from_db_driver(platform::sqlite::SqliteError::layer(
         platform::sqlite::SqliteErrorKind::NoRow, SQLITE_NOTFOUND, "no rows returned by a query that expected to return at least one row")));
@@ -51,7 +51,7 @@ constexpr std::uint64_t kSnapshotVisibleIndexVersion = 2;
                            std::uint64_t structure_version, std::int64_t now) {
   const auto& m = r.layout_meta;
   if (!fits_sqlite(m.layout_version)) return std::unexpected(StorageError::version_out_of_range(m.layout_version));
-  BRELO_TRY(auto stmt, db(conn.prepare_cached(
+  PLATFORM_TRY(auto stmt, db(conn.prepare_cached(
                            "INSERT INTO blocks ( id, document_id, parent_id, sort_key, depth, kind_tag, flags, "
                            "content_version, structure_version, estimated_height, measured_height, width_bucket, "
                            "layout_version, layout_dirty, updated_at, deleted_at ) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?, "
@@ -64,10 +64,10 @@ constexpr std::uint64_t kSnapshotVisibleIndexVersion = 2;
                            "excluded.updated_at, deleted_at = NULL")));
   std::optional<StorageKey> parent;
   if (r.parent_id) parent = block_key(*r.parent_id);
-  BRELO_TRY_VOID(db(stmt->bind_all(block_key(r.id), doc, parent, sort_key(position), r.depth, r.kind_tag, r.flags,
+  PLATFORM_TRY_VOID(db(stmt->bind_all(block_key(r.id), doc, parent, sort_key(position), r.depth, r.kind_tag, r.flags,
                                    structure_version, m.estimated_height, m.measured_height, m.width_bucket,
                                    m.layout_version, m.dirty ? 1 : 0, now)));
-  BRELO_TRY(auto n, db(stmt->execute()));
+  PLATFORM_TRY(auto n, db(stmt->execute()));
   (void)n;
   return {};
 }
@@ -76,34 +76,34 @@ constexpr std::uint64_t kSnapshotVisibleIndexVersion = 2;
                                   const BlockIndexRecord& r, std::int64_t now) {
   const auto eff = effective_layout_key(key, r.layout_meta.layout_version);
   if (!fits_sqlite(eff.c)) return std::unexpected(StorageError::version_out_of_range(eff.c));
-  BRELO_TRY(auto stmt, db(conn.prepare_cached(
+  PLATFORM_TRY(auto stmt, db(conn.prepare_cached(
                            "INSERT INTO block_layout ( document_id, block_id, layout_key_hash, estimated_height, "
                            "measured_height, content_version, updated_at ) VALUES (?, ?, ?, ?, ?, ?, ?) ON "
                            "CONFLICT(document_id, block_id, layout_key_hash) DO UPDATE SET estimated_height = "
                            "excluded.estimated_height, measured_height = excluded.measured_height, content_version = "
                            "excluded.content_version, updated_at = excluded.updated_at")));
-  BRELO_TRY_VOID(db(stmt->bind_all(doc, block_key(r.id), render_layout_key(eff), r.layout_meta.estimated_height,
+  PLATFORM_TRY_VOID(db(stmt->bind_all(doc, block_key(r.id), render_layout_key(eff), r.layout_meta.estimated_height,
                                    r.layout_meta.measured_height, eff.c, now)));
-  BRELO_TRY(auto n, db(stmt->execute()));
+  PLATFORM_TRY(auto n, db(stmt->execute()));
   (void)n;
   return {};
 }
 
 // Removes the full-text rows and outgoing links of one block (by its state row).
 [[nodiscard]] StorageStatus drop_block_search_rows(Connection& conn, const StorageKey& doc, const StorageKey& block) {
-  BRELO_TRY(auto sel, db(conn.prepare_cached(
+  PLATFORM_TRY(auto sel, db(conn.prepare_cached(
                           "SELECT fts_rowid FROM block_fts_state WHERE document_id = ? AND block_id = ?")));
-  BRELO_TRY_VOID(db(sel->bind_all(doc, block)));
-  BRELO_TRY(auto step, db(sel->step()));
+  PLATFORM_TRY_VOID(db(sel->bind_all(doc, block)));
+  PLATFORM_TRY(auto step, db(sel->step()));
   if (step == StepResult::Row && !sel->is_null(0)) {
-    BRELO_TRY(auto del, db(conn.prepare_cached("DELETE FROM block_fts WHERE rowid = ?")));
-    BRELO_TRY_VOID(db(del->bind(1, sel->column_int64(0))));
-    BRELO_TRY(auto n, db(del->execute()));
+    PLATFORM_TRY(auto del, db(conn.prepare_cached("DELETE FROM block_fts WHERE rowid = ?")));
+    PLATFORM_TRY_VOID(db(del->bind(1, sel->column_int64(0))));
+    PLATFORM_TRY(auto n, db(del->execute()));
     (void)n;
   }
   sel->reset();
-  BRELO_TRY(auto s, db(conn.execute("DELETE FROM block_fts_state WHERE document_id = ? AND block_id = ?", doc, block)));
-  BRELO_TRY(auto l, db(conn.execute(
+  PLATFORM_TRY(auto s, db(conn.execute("DELETE FROM block_fts_state WHERE document_id = ? AND block_id = ?", doc, block)));
+  PLATFORM_TRY(auto l, db(conn.execute(
                         "DELETE FROM document_links WHERE source_document_id = ? AND source_block_id = ?", doc, block)));
   (void)s;
   (void)l;
@@ -116,8 +116,8 @@ std::uint64_t max_of(std::uint64_t a, std::uint64_t b) { return a > b ? a : b; }
 
 StorageResult<DocumentSaveOutcome> ContentStore::write_document_structure(DocumentSaveRequest request) {
   // Refused before anything is written, lock included.
-  BRELO_TRY_VOID(check_transaction_ids(request.transactions));
-  BRELO_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
+  PLATFORM_TRY_VOID(check_transaction_ids(request.transactions));
+  PLATFORM_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
   auto& cache = guard.save_cache().documents;
   // The cache entry stands only for a committed save: drop it now and put it
   // back after the commit, so any failure leaves the next save a full one.
@@ -126,12 +126,12 @@ StorageResult<DocumentSaveOutcome> ContentStore::write_document_structure(Docume
     previous = std::move(it->second);
     cache.erase(it);
   }
-  BRELO_TRY(auto conn, writer_->acquire());
+  PLATFORM_TRY(auto conn, writer_->acquire());
   std::string store_dir = config_.path.parent_path().string();
   if (store_dir.empty()) store_dir = ".";
-  BRELO_TRY(PageAssetChanges page_assets,
+  PLATFORM_TRY(PageAssetChanges page_assets,
             load_page_assets(*conn, store_dir, request.document_id, request.icon_json, request.cover_json));
-  BRELO_TRY(std::int64_t now, storage_now_millis());
+  PLATFORM_TRY(std::int64_t now, storage_now_millis());
   const auto doc = document_key(request.document_id);
   DocumentSaveOutcome outcome;
   outcome.structure_written = !request.records.empty();
@@ -141,14 +141,14 @@ StorageResult<DocumentSaveOutcome> ContentStore::write_document_structure(Docume
     return std::unexpected(StorageError::version_out_of_range(request.structure_version));
   }
 
-  BRELO_TRY(auto tx, db(platform::sqlite::Transaction::begin(*conn)));
-  if (request.page_layout) BRELO_TRY_VOID(validate_save_page_layout(request, *request.page_layout));
-  BRELO_TRY(auto n8, db(conn->execute("UPDATE documents SET icon_json = ?, cover_json = ?, updated_at = ? WHERE id = ?",
+  PLATFORM_TRY(auto tx, db(platform::sqlite::Transaction::begin(*conn)));
+  if (request.page_layout) PLATFORM_TRY_VOID(validate_save_page_layout(request, *request.page_layout));
+  PLATFORM_TRY(auto n8, db(conn->execute("UPDATE documents SET icon_json = ?, cover_json = ?, updated_at = ? WHERE id = ?",
                                       request.icon_json, request.cover_json, now, doc)));
   (void)n8;
-  BRELO_TRY(StorageKey workspace, workspace_of(*conn, doc));
-  BRELO_TRY_VOID(store_page_assets(*conn, "page_icon", page_assets.icon, doc, workspace, now));
-  BRELO_TRY_VOID(store_page_assets(*conn, "page_cover", page_assets.cover, doc, workspace, now));
+  PLATFORM_TRY(StorageKey workspace, workspace_of(*conn, doc));
+  PLATFORM_TRY_VOID(store_page_assets(*conn, "page_icon", page_assets.icon, doc, workspace, now));
+  PLATFORM_TRY_VOID(store_page_assets(*conn, "page_cover", page_assets.cover, doc, workspace, now));
 
   // Only a save against the same structure version and layout key as the
   // cached one may skip rows: every other field of a block row comes from its
@@ -188,7 +188,7 @@ StorageResult<DocumentSaveOutcome> ContentStore::write_document_structure(Docume
         }
       }
       for (auto id : newly_deleted) {
-        BRELO_TRY(auto n, db(conn->execute("UPDATE blocks SET deleted_at = ? WHERE document_id = ? AND id = ?", now, doc,
+        PLATFORM_TRY(auto n, db(conn->execute("UPDATE blocks SET deleted_at = ? WHERE document_id = ? AND id = ?", now, doc,
                                            block_key(id))));
         (void)n;
         records_changed = true;
@@ -196,22 +196,22 @@ StorageResult<DocumentSaveOutcome> ContentStore::write_document_structure(Docume
       for (std::size_t i : changed_positions) {
         const auto& r = request.records[i];
         records_changed = true;
-        BRELO_TRY_VOID(upsert_block(*conn, doc, i, r, request.structure_version, now));
-        if (request.layout_key) BRELO_TRY_VOID(upsert_block_layout(*conn, doc, *request.layout_key, r, now));
+        PLATFORM_TRY_VOID(upsert_block(*conn, doc, i, r, request.structure_version, now));
+        if (request.layout_key) PLATFORM_TRY_VOID(upsert_block_layout(*conn, doc, *request.layout_key, r, now));
       }
     } else {
-      BRELO_TRY(auto n, db(conn->execute("UPDATE blocks SET deleted_at = ? WHERE document_id = ?", now, doc)));
+      PLATFORM_TRY(auto n, db(conn->execute("UPDATE blocks SET deleted_at = ? WHERE document_id = ?", now, doc)));
       (void)n;
       for (std::size_t i = 0; i < request.records.size(); ++i) {
-        BRELO_TRY_VOID(upsert_block(*conn, doc, i, request.records[i], request.structure_version, now));
+        PLATFORM_TRY_VOID(upsert_block(*conn, doc, i, request.records[i], request.structure_version, now));
       }
     }
-    BRELO_TRY(auto n3, db(conn->execute("UPDATE documents SET structure_version = ?, updated_at = ? WHERE id = ?",
+    PLATFORM_TRY(auto n3, db(conn->execute("UPDATE documents SET structure_version = ?, updated_at = ? WHERE id = ?",
                                         request.structure_version, now, doc)));
     (void)n3;
     if (records_changed) {
       std::string snapshot = write_index_snapshot_json(request.records);
-      BRELO_TRY(auto n, db(conn->execute(
+      PLATFORM_TRY(auto n, db(conn->execute(
                             "INSERT INTO document_index_snapshot ( document_id, visible_index_version, "
                             "structure_version, snapshot_json, block_count, created_at ) VALUES (?, ?, ?, ?, ?, ?) ON "
                             "CONFLICT(document_id, visible_index_version, structure_version) DO UPDATE SET "
@@ -225,11 +225,11 @@ StorageResult<DocumentSaveOutcome> ContentStore::write_document_structure(Docume
       if (!incremental) {
         for (const auto& r : request.records) {
           max_layout = max_of(max_layout, r.layout_meta.layout_version);
-          BRELO_TRY_VOID(upsert_block_layout(*conn, doc, *request.layout_key, r, now));
+          PLATFORM_TRY_VOID(upsert_block_layout(*conn, doc, *request.layout_key, r, now));
         }
       }
       if (!fits_sqlite(max_layout)) return std::unexpected(StorageError::version_out_of_range(max_layout));
-      BRELO_TRY(auto n, db(conn->execute(
+      PLATFORM_TRY(auto n, db(conn->execute(
                             "UPDATE documents SET layout_version = max(layout_version, ?), updated_at = ? WHERE id = ?",
                             max_layout, now, doc)));
       (void)n;
@@ -237,8 +237,8 @@ StorageResult<DocumentSaveOutcome> ContentStore::write_document_structure(Docume
   }
 
   for (const auto& [block_id, attrs] : request.block_attrs) {
-    BRELO_TRY(std::string text, stored_attrs_json(attrs));
-    BRELO_TRY(auto n, db(conn->execute(
+    PLATFORM_TRY(std::string text, stored_attrs_json(attrs));
+    PLATFORM_TRY(auto n, db(conn->execute(
                           "INSERT INTO block_attrs (document_id, block_id, attrs_json, updated_at) VALUES (?, ?, ?, ?) "
                           "ON CONFLICT(document_id, block_id) DO UPDATE SET attrs_json = excluded.attrs_json, "
                           "updated_at = excluded.updated_at",
@@ -252,7 +252,7 @@ StorageResult<DocumentSaveOutcome> ContentStore::write_document_structure(Docume
     if (!fits_sqlite(pl.page_policy_version)) {
       return std::unexpected(StorageError::version_out_of_range(pl.page_policy_version));
     }
-    BRELO_TRY(auto n, db(conn->execute(
+    PLATFORM_TRY(auto n, db(conn->execute(
                           "DELETE FROM page_layout WHERE document_id = ? AND visible_index_version = ? AND "
                           "structure_version = ? AND layout_key_hash = ? AND page_policy_version = ?",
                           doc, pl.visible_index_version, pl.structure_version, pl.layout_key_hash,
@@ -262,29 +262,29 @@ StorageResult<DocumentSaveOutcome> ContentStore::write_document_structure(Docume
       if (!fits_sqlite(p.page_index) || !fits_sqlite(p.block_start_index) || !fits_sqlite(p.block_count)) {
         return std::unexpected(StorageError::corrupt("page layout value exceeds the supported integer range"));
       }
-      BRELO_TRY(auto ins, db(conn->prepare_cached(
+      PLATFORM_TRY(auto ins, db(conn->prepare_cached(
                               "INSERT INTO page_layout ( document_id, visible_index_version, structure_version, "
                               "layout_key_hash, page_policy_version, page_index, block_start_index, block_count, "
                               "first_block_id, last_block_id, height, measured_ratio, confidence, max_error_hint, dirty, "
                               "updated_at ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
-      BRELO_TRY_VOID(db(ins->bind_all(doc, pl.visible_index_version, pl.structure_version, pl.layout_key_hash,
+      PLATFORM_TRY_VOID(db(ins->bind_all(doc, pl.visible_index_version, pl.structure_version, pl.layout_key_hash,
                                       pl.page_policy_version, p.page_index, p.block_start_index, p.block_count,
                                       block_key(p.first_block_id), block_key(p.last_block_id), p.height,
                                       static_cast<double>(p.measured_ratio), 3 - static_cast<int>(p.confidence),
                                       p.max_error_hint, p.dirty ? 1 : 0, now)));
-      BRELO_TRY(auto m, db(ins->execute()));
+      PLATFORM_TRY(auto m, db(ins->execute()));
       (void)m;
     }
   }
 
-  for (const auto& p : request.payloads) BRELO_TRY_VOID(store_block_payload(*conn, doc, now, p));
-  BRELO_TRY_VOID(write_query_index(*conn, request.document_id, workspace, request.payloads, now));
+  for (const auto& p : request.payloads) PLATFORM_TRY_VOID(store_block_payload(*conn, doc, now, p));
+  PLATFORM_TRY_VOID(write_query_index(*conn, request.document_id, workspace, request.payloads, now));
 
   if (!request.records.empty()) {
     if (incremental) {
       // The rows a full clean-up would remove: those of blocks deleted by this
       // save, and those just indexed for payloads of blocks that are not live.
-      for (auto id : newly_deleted) BRELO_TRY_VOID(drop_block_search_rows(*conn, doc, block_key(id)));
+      for (auto id : newly_deleted) PLATFORM_TRY_VOID(drop_block_search_rows(*conn, doc, block_key(id)));
       for (const auto& p : request.payloads) {
         auto pos = previous->position.find(p.block_id);
         bool is_live = pos != previous->position.end() && pos->second < request.records.size() &&
@@ -292,18 +292,18 @@ StorageResult<DocumentSaveOutcome> ContentStore::write_document_structure(Docume
         if (!is_live) {
           for (const auto& r : request.records) is_live = is_live || r.id == p.block_id;
         }
-        if (!is_live) BRELO_TRY_VOID(drop_block_search_rows(*conn, doc, block_key(p.block_id)));
+        if (!is_live) PLATFORM_TRY_VOID(drop_block_search_rows(*conn, doc, block_key(p.block_id)));
       }
     } else {
-      BRELO_TRY(auto a, db(conn->execute(
+      PLATFORM_TRY(auto a, db(conn->execute(
                             "DELETE FROM block_fts WHERE document_id = ? AND block_id NOT IN (SELECT lower(hex(id)) FROM "
                             "blocks WHERE document_id = ? AND deleted_at IS NULL)",
                             key_hex(doc), doc)));
-      BRELO_TRY(auto b, db(conn->execute(
+      PLATFORM_TRY(auto b, db(conn->execute(
                             "DELETE FROM block_fts_state WHERE document_id = ? AND block_id IN (SELECT id FROM blocks "
                             "WHERE document_id = ? AND deleted_at IS NOT NULL)",
                             doc, doc)));
-      BRELO_TRY(auto c, db(conn->execute(
+      PLATFORM_TRY(auto c, db(conn->execute(
                             "DELETE FROM document_links WHERE source_document_id = ? AND source_block_id IN (SELECT id "
                             "FROM blocks WHERE document_id = ? AND deleted_at IS NOT NULL)",
                             doc, doc)));
@@ -317,64 +317,64 @@ StorageResult<DocumentSaveOutcome> ContentStore::write_document_structure(Docume
     std::uint64_t max_cv = 0;
     for (const auto& p : request.payloads) max_cv = max_of(max_cv, p.content_version);
     if (!fits_sqlite(max_cv)) return std::unexpected(StorageError::version_out_of_range(max_cv));
-    BRELO_TRY(auto n, db(conn->execute(
+    PLATFORM_TRY(auto n, db(conn->execute(
                           "UPDATE documents SET content_version = max(content_version, ?), updated_at = ? WHERE id = ?",
                           max_cv, now, doc)));
     (void)n;
   }
 
   for (const auto& t : request.transactions) {
-    BRELO_TRY(auto existing, db_backend(find_journal_row(*conn, doc, t.id)));
+    PLATFORM_TRY(auto existing, db_backend(find_journal_row(*conn, doc, t.id)));
     std::int64_t journal_id = 0;
     if (existing) {
       journal_id = *existing;
     } else {
       std::string text = operation_envelope_text(t);
-      BRELO_TRY(journal_id, db_backend(insert_journal_row(*conn, doc, t, text, now)));
+      PLATFORM_TRY(journal_id, db_backend(insert_journal_row(*conn, doc, t, text, now)));
     }
     if (t.origin != tovrel::core::TransactionOrigin::Remote && t.origin != tovrel::core::TransactionOrigin::Migration) {
-      BRELO_TRY(auto out, db_backend(conn->prepare_cached(
+      PLATFORM_TRY(auto out, db_backend(conn->prepare_cached(
                               "INSERT INTO sync_outbox (journal_id, document_id, updated_at) SELECT ?, ?, ? WHERE NOT "
                               "EXISTS (SELECT 1 FROM sync_outbox WHERE journal_id = ?)")));
-      BRELO_TRY_VOID(db_backend(out->bind_all(journal_id, doc, now, journal_id)));
-      BRELO_TRY(auto n, db_backend(out->execute()));
+      PLATFORM_TRY_VOID(db_backend(out->bind_all(journal_id, doc, now, journal_id)));
+      PLATFORM_TRY(auto n, db_backend(out->execute()));
       (void)n;
     }
-    BRELO_TRY(auto mat, db(conn->prepare_cached(
+    PLATFORM_TRY(auto mat, db(conn->prepare_cached(
                             "INSERT OR REPLACE INTO edit_transactions ( document_id, transaction_id, transaction_json, "
                             "structure_version, created_at ) VALUES (?, ?, ?, ?, ?)")));
-    BRELO_TRY_VOID(db(mat->bind_all(doc, std::to_string(t.id), tovrel::core::edit_transaction_to_json(t),
+    PLATFORM_TRY_VOID(db(mat->bind_all(doc, std::to_string(t.id), tovrel::core::edit_transaction_to_json(t),
                                     request.structure_version, now)));
-    BRELO_TRY(auto n, db(mat->execute()));
+    PLATFORM_TRY(auto n, db(mat->execute()));
     (void)n;
   }
 
   {
-    BRELO_TRY(StorageKey ws, workspace_of(*conn, doc));
+    PLATFORM_TRY(StorageKey ws, workspace_of(*conn, doc));
     for (const auto& t : request.transactions) {
       for (const auto& op : *t.ops) {
         const auto* asset_op = std::get_if<tovrel::core::AssetEditOperation>(&op.value);
         if (!asset_op) continue;
         if (const auto* a = std::get_if<tovrel::core::asset_op::Attach>(&asset_op->value)) {
-          BRELO_TRY_VOID(insert_asset(*conn, a->asset, ws, now));
-          BRELO_TRY(auto n, db(conn->execute(
+          PLATFORM_TRY_VOID(insert_asset(*conn, a->asset, ws, now));
+          PLATFORM_TRY(auto n, db(conn->execute(
                                 "INSERT OR IGNORE INTO block_assets (document_id, block_id, asset_id, role, created_at) "
                                 "VALUES (?, ?, ?, 'main', ?)",
                                 doc, block_key(a->block_id), asset_key(a->asset.asset_id), now)));
           (void)n;
         } else if (const auto* d = std::get_if<tovrel::core::asset_op::Detach>(&asset_op->value)) {
-          BRELO_TRY(auto n, db(conn->execute(
+          PLATFORM_TRY(auto n, db(conn->execute(
                                 "DELETE FROM block_assets WHERE document_id = ? AND block_id = ? AND asset_id = ?", doc,
                                 block_key(d->block_id), asset_key(d->asset.asset_id))));
           (void)n;
         } else if (const auto* u = std::get_if<tovrel::core::asset_op::Update>(&asset_op->value)) {
-          BRELO_TRY_VOID(insert_asset(*conn, u->after, ws, now));
+          PLATFORM_TRY_VOID(insert_asset(*conn, u->after, ws, now));
         }
       }
     }
   }
-  BRELO_TRY_VOID(check_not_cancelled());  // a cancelled write rolls back
-  BRELO_TRY_VOID(db(tx.commit()));
+  PLATFORM_TRY_VOID(check_not_cancelled());  // a cancelled write rolls back
+  PLATFORM_TRY_VOID(db(tx.commit()));
 
   // Remember what the rows now hold. A payload write also set its block's
   // kind tag, so the cached record carries the tag as stored.

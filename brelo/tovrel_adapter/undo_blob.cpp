@@ -18,7 +18,7 @@ constexpr std::string_view kUndoCodec = "operation-envelope-json-v1";
 constexpr std::string_view kUndoKeyPrefix = "sqlite-undo:";
 
 [[nodiscard]] StorageResult<std::string> sha256_hex(std::string_view bytes) {
-  BRELO_TRY(auto out, digest(DigestAlgorithm::Sha256, bytes));
+  PLATFORM_TRY(auto out, digest(DigestAlgorithm::Sha256, bytes));
   return lower_hex(out);
 }
 
@@ -48,14 +48,14 @@ std::optional<std::int64_t> parse_undo_key(std::string_view key) {
 StorageResult<UndoBlobHandle> ContentStore::save_undo_blob(std::uint64_t document_id, std::uint64_t snapshot_id,
                                                            std::uint64_t block_count, const EditTransaction& transaction) {
   const std::string payload = operation_envelope_text(transaction);
-  BRELO_TRY(const std::string checksum, sha256_hex(payload));
-  BRELO_TRY(std::int64_t now, storage_now_millis());
+  PLATFORM_TRY(const std::string checksum, sha256_hex(payload));
+  PLATFORM_TRY(std::int64_t now, storage_now_millis());
   if (!fits_sqlite(snapshot_id)) return std::unexpected(StorageError::version_out_of_range(snapshot_id));
   if (!fits_sqlite(block_count)) return std::unexpected(StorageError::version_out_of_range(block_count));
   const auto doc = document_key(document_id);
-  BRELO_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
-  BRELO_TRY(auto conn, writer_->acquire());
-  BRELO_TRY(auto n, db(conn->execute(
+  PLATFORM_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
+  PLATFORM_TRY(auto conn, writer_->acquire());
+  PLATFORM_TRY(auto n, db(conn->execute(
                         "INSERT INTO undo_blobs (document_id, snapshot_id, block_count, codec, payload, checksum, "
                         "encoded_len, created_at, last_accessed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON "
                         "CONFLICT(document_id, snapshot_id) DO UPDATE SET block_count = excluded.block_count, codec = "
@@ -65,9 +65,9 @@ StorageResult<UndoBlobHandle> ContentStore::save_undo_blob(std::uint64_t documen
                         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()),
                         checksum, static_cast<std::int64_t>(payload.size()), now, now)));
   (void)n;
-  BRELO_TRY(auto stmt, db(conn->prepare_cached("SELECT id FROM undo_blobs WHERE document_id = ? AND snapshot_id = ?")));
-  BRELO_TRY_VOID(db(stmt->bind_all(doc, snapshot_id)));
-  BRELO_TRY(auto step, db(stmt->step()));
+  PLATFORM_TRY(auto stmt, db(conn->prepare_cached("SELECT id FROM undo_blobs WHERE document_id = ? AND snapshot_id = ?")));
+  PLATFORM_TRY_VOID(db(stmt->bind_all(doc, snapshot_id)));
+  PLATFORM_TRY(auto step, db(stmt->step()));
   if (step != StepResult::Row) {
     return std::unexpected(StorageError::from_db_driver(platform::sqlite::SqliteError::layer(
         platform::sqlite::SqliteErrorKind::NoRow, SQLITE_NOTFOUND, "no rows returned by a query that expected to return at least one row")));
@@ -81,24 +81,24 @@ StorageResult<EditTransaction> ContentStore::load_undo_blob(std::uint64_t docume
   if (!row_id) return std::unexpected(StorageError::corrupt("invalid undo storage key " + handle.storage_key));
   std::string payload;
   {
-    BRELO_TRY(auto conn, writer_->acquire());
-    BRELO_TRY(auto stmt, db(conn->prepare_cached(
+    PLATFORM_TRY(auto conn, writer_->acquire());
+    PLATFORM_TRY(auto stmt, db(conn->prepare_cached(
                              "SELECT snapshot_id, block_count, codec, payload, checksum, encoded_len FROM undo_blobs "
                              "WHERE id = ? AND document_id = ?")));
-    BRELO_TRY_VOID(db(stmt->bind_all(*row_id, document_key(document_id))));
-    BRELO_TRY(auto step, db(stmt->step()));
+    PLATFORM_TRY_VOID(db(stmt->bind_all(*row_id, document_key(document_id))));
+    PLATFORM_TRY(auto step, db(stmt->step()));
     if (step == StepResult::Done) return std::unexpected(StorageError::not_found("undo blob", handle.storage_key));
-    BRELO_TRY(std::int64_t snapshot, db(stmt->get_int64(0)));
+    PLATFORM_TRY(std::int64_t snapshot, db(stmt->get_int64(0)));
     if (snapshot < 0) return std::unexpected(StorageError::corrupt(fmt::format("undo snapshot id is negative: {}", snapshot)));
-    BRELO_TRY(std::int64_t blocks, db(stmt->get_int64(1)));
+    PLATFORM_TRY(std::int64_t blocks, db(stmt->get_int64(1)));
     if (blocks < 0) return std::unexpected(StorageError::corrupt(fmt::format("undo block count is negative: {}", blocks)));
-    BRELO_TRY(std::string_view codec, db(stmt->get_text(2)));
+    PLATFORM_TRY(std::string_view codec, db(stmt->get_text(2)));
     const std::string codec_text(codec);
-    BRELO_TRY(auto bytes, db(stmt->get_blob(3)));
+    PLATFORM_TRY(auto bytes, db(stmt->get_blob(3)));
     payload.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    BRELO_TRY(std::string_view stored_sum, db(stmt->get_text(4)));
+    PLATFORM_TRY(std::string_view stored_sum, db(stmt->get_text(4)));
     const std::string stored_checksum(stored_sum);
-    BRELO_TRY(std::int64_t encoded_len, db(stmt->get_int64(5)));
+    PLATFORM_TRY(std::int64_t encoded_len, db(stmt->get_int64(5)));
     if (encoded_len < 0) {
       return std::unexpected(StorageError::corrupt(fmt::format("undo encoded length is negative: {}", encoded_len)));
     }
@@ -107,12 +107,12 @@ StorageResult<EditTransaction> ContentStore::load_undo_blob(std::uint64_t docume
                          static_cast<std::uint64_t>(encoded_len) == payload.size() &&
                          static_cast<std::uint64_t>(encoded_len) == handle.encoded_len;
     if (!meta_ok) return std::unexpected(StorageError::corrupt("undo blob metadata mismatch for " + handle.storage_key));
-    BRELO_TRY(const std::string actual, sha256_hex(payload));
+    PLATFORM_TRY(const std::string actual, sha256_hex(payload));
     if (actual != stored_checksum || actual != handle.checksum) {
       return std::unexpected(StorageError::corrupt("undo blob checksum mismatch for " + handle.storage_key));
     }
   }
-  BRELO_TRY(VersionedEnvelope env, parse_envelope_text(payload));
+  PLATFORM_TRY(VersionedEnvelope env, parse_envelope_text(payload));
   auto decoded = tovrel::core::decode_stored_transaction(env);
   if (!decoded) {
     namespace tde = tovrel::core::transaction_decode_error;
@@ -128,29 +128,29 @@ StorageResult<EditTransaction> ContentStore::load_undo_blob(std::uint64_t docume
     }
     return std::unexpected(StorageError::corrupt("undo transaction is not compatible: " + tovrel::core::debug_string(e)));
   }
-  BRELO_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
-  BRELO_TRY(std::int64_t now, storage_now_millis());
-  BRELO_TRY(auto conn, writer_->acquire());
-  BRELO_TRY(auto n, db(conn->execute("UPDATE undo_blobs SET last_accessed_at = ? WHERE id = ?", now, *row_id)));
+  PLATFORM_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
+  PLATFORM_TRY(std::int64_t now, storage_now_millis());
+  PLATFORM_TRY(auto conn, writer_->acquire());
+  PLATFORM_TRY(auto n, db(conn->execute("UPDATE undo_blobs SET last_accessed_at = ? WHERE id = ?", now, *row_id)));
   (void)n;
   return std::move(*decoded);
 }
 
 StorageResult<bool> ContentStore::delete_undo_blob(std::uint64_t document_id, std::uint64_t snapshot_id) {
-  BRELO_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
+  PLATFORM_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
   if (!fits_sqlite(snapshot_id)) return std::unexpected(StorageError::version_out_of_range(snapshot_id));
-  BRELO_TRY(auto conn, writer_->acquire());
-  BRELO_TRY(auto n, db(conn->execute("DELETE FROM undo_blobs WHERE document_id = ? AND snapshot_id = ?",
+  PLATFORM_TRY(auto conn, writer_->acquire());
+  PLATFORM_TRY(auto n, db(conn->execute("DELETE FROM undo_blobs WHERE document_id = ? AND snapshot_id = ?",
                                      document_key(document_id), snapshot_id)));
   return n > 0;
 }
 
 StorageResult<std::uint64_t> ContentStore::trim_undo_blobs(std::uint64_t document_id, std::uint64_t keep) {
-  BRELO_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
+  PLATFORM_TRY(WriterGuard guard, acquire_writer_lock(writer_lock_));
   if (!fits_sqlite(keep)) return std::unexpected(StorageError::version_out_of_range(keep));
-  BRELO_TRY(auto conn, writer_->acquire());
+  PLATFORM_TRY(auto conn, writer_->acquire());
   const auto doc = document_key(document_id);
-  BRELO_TRY(auto n, db(conn->execute(
+  PLATFORM_TRY(auto n, db(conn->execute(
                         "DELETE FROM undo_blobs WHERE document_id = ? AND id NOT IN (SELECT id FROM undo_blobs WHERE "
                         "document_id = ? ORDER BY last_accessed_at DESC, id DESC LIMIT ?)",
                         doc, doc, keep)));

@@ -83,7 +83,7 @@ std::vector<std::pair<std::string, std::string>> asset_pairs() {
   std::uint64_t len = text.size();
   char le[8];
   for (int i = 0; i < 8; ++i) le[i] = static_cast<char>(static_cast<std::uint8_t>(len >> (8 * i)));
-  BRELO_TRY_VOID(d.update(std::string_view(le, 8)));
+  PLATFORM_TRY_VOID(d.update(std::string_view(le, 8)));
   return d.update(text);
 }
 
@@ -91,48 +91,48 @@ std::vector<std::pair<std::string, std::string>> asset_pairs() {
 
 StorageResult<std::string> semantic_table_digest(Connection& conn,
                                                  const std::vector<std::pair<std::string, std::string>>& pairs) {
-  BRELO_TRY(Digest d, Digest::begin(DigestAlgorithm::Sha256));
+  PLATFORM_TRY(Digest d, Digest::begin(DigestAlgorithm::Sha256));
   for (const auto& [table, query] : pairs) {
-    BRELO_TRY(bool exists, table_exists(conn, table));
+    PLATFORM_TRY(bool exists, table_exists(conn, table));
     if (!exists) continue;
-    BRELO_TRY(auto stmt, db(conn.prepare(query)));
+    PLATFORM_TRY(auto stmt, db(conn.prepare(query)));
     std::vector<std::string> rows;
     for (;;) {
-      BRELO_TRY(auto step, db(stmt.step()));
+      PLATFORM_TRY(auto step, db(stmt.step()));
       if (step == StepResult::Done) break;
       rows.emplace_back(stmt.column_text(0));
     }
     if (rows.empty()) continue;
-    BRELO_TRY_VOID(feed(d, table));
-    for (const auto& r : rows) BRELO_TRY_VOID(feed(d, r));
+    PLATFORM_TRY_VOID(feed(d, table));
+    for (const auto& r : rows) PLATFORM_TRY_VOID(feed(d, r));
   }
-  BRELO_TRY(auto out, d.finish());
+  PLATFORM_TRY(auto out, d.finish());
   return lower_hex(out);
 }
 
 StorageResult<SqliteMigrationValidation> validate_content_store(Connection& conn) {
   SqliteMigrationValidation v;
   {
-    BRELO_TRY(auto stmt, db(conn.prepare("PRAGMA integrity_check")));
+    PLATFORM_TRY(auto stmt, db(conn.prepare("PRAGMA integrity_check")));
     std::vector<std::string> rows;
     for (;;) {
-      BRELO_TRY(auto step, db(stmt.step()));
+      PLATFORM_TRY(auto step, db(stmt.step()));
       if (step == StepResult::Done) break;
       rows.emplace_back(stmt.column_text(0));
     }
     v.integrity_ok = rows.size() == 1 && rows[0] == "ok";
   }
   {
-    BRELO_TRY(auto stmt, db(conn.prepare("PRAGMA foreign_key_check")));
+    PLATFORM_TRY(auto stmt, db(conn.prepare("PRAGMA foreign_key_check")));
     for (;;) {
-      BRELO_TRY(auto step, db(stmt.step()));
+      PLATFORM_TRY(auto step, db(stmt.step()));
       if (step == StepResult::Done) break;
       ++v.foreign_key_violations;
     }
   }
-  BRELO_TRY(v.checksums.semantic_sha256, semantic_table_digest(conn, semantic_pairs()));
-  BRELO_TRY(v.checksums.unknown_raw_sha256, semantic_table_digest(conn, unknown_raw_pairs()));
-  BRELO_TRY(v.checksums.asset_refs_sha256, semantic_table_digest(conn, asset_pairs()));
+  PLATFORM_TRY(v.checksums.semantic_sha256, semantic_table_digest(conn, semantic_pairs()));
+  PLATFORM_TRY(v.checksums.unknown_raw_sha256, semantic_table_digest(conn, unknown_raw_pairs()));
+  PLATFORM_TRY(v.checksums.asset_refs_sha256, semantic_table_digest(conn, asset_pairs()));
   return v;
 }
 

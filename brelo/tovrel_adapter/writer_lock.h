@@ -5,7 +5,7 @@
 // in arrival order; a wait longer than the store's busy timeout fails with
 // StorageError::Busy carrying that timeout.
 //
-//   BRELO_TRY(WriterGuard guard, acquire_writer_lock(store.writer_lock()));
+//   PLATFORM_TRY(WriterGuard guard, acquire_writer_lock(store.writer_lock()));
 //   ... take a writer-pool connection, write, commit ...
 //   // the guard releases the lock when dropped, after the connection went back
 #pragma once

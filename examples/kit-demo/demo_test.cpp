@@ -3,7 +3,8 @@
 
 #include "demo_view.h"
 #include "platform/kit/root.h"
-#include "platform/ui/test_app.h"
+#include "platform/ui/app_testing.h"
+#include "platform/ui/golden_testing.h"
 
 namespace kit_demo {
 namespace {
@@ -17,7 +18,7 @@ TEST(KitDemo, OpeningANoteAndTypingIntoIt) {
     return make_demo_root(w, a, demo);
   });
   t.run_until_parked();
-  auto golden = check_golden(tw.capture(), std::filesystem::path(BRELO_KIT_TESTDATA) / "kit-demo.png");
+  auto golden = check_golden(tw.capture(), std::filesystem::path(PLATFORM_KIT_TESTDATA) / "kit-demo.png");
   EXPECT_TRUE(golden.ok) << golden.message;
 
   // Rows are 28 px from y 34 (title bar) + 32 (tab bar) + 2: "Roadmap" is the fifth.

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "demo_view.h"
-#include "platform/ui/test_app.h"
+#include "platform/ui/app_testing.h"
+#include "platform/ui/golden_testing.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ TEST_P(DemoGolden, WindowMatchesTheGoldenAndCountsClicks) {
     return app.new_entity<ui_demo::DemoView>([](auto&) { return ui_demo::DemoView{}; });
   });
   auto name = std::string("demo@") + std::to_string(static_cast<int>(GetParam())) + "x.png";
-  GoldenResult r = check_golden(tw.capture(), std::filesystem::path(BRELO_UI_TESTDATA) / name);
+  GoldenResult r = check_golden(tw.capture(), std::filesystem::path(PLATFORM_UI_TESTDATA) / name);
   EXPECT_TRUE(r.ok) << r.message;
   tw.simulate_click({900, 24});
   EXPECT_EQ(t.app().read(h.root()).clicks, 1);

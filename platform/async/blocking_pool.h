@@ -1,7 +1,7 @@
 // platform/async/blocking_pool.h — a capped pool of named threads for work
 // that blocks (files, SQLite, compression).
 //
-//   pa::BlockingPool pool({.thread_name = "brelo-blocking", .max_threads = 8, .max_queued = 256});
+//   pa::BlockingPool pool({.thread_name = "store-blocking", .max_threads = 8, .max_queued = 256});
 //   pa::JoinHandle<std::string> h = pa::spawn_blocking(pool, [&] { return read_all(path); });
 //   auto text = co_await std::move(h);    // JoinError Rejected when the queue was full
 //
@@ -26,7 +26,7 @@
 namespace platform::async {
 
 struct BlockingPoolOptions {
-  std::string thread_name = "brelo-blocking";
+  std::string thread_name = "blocking";
   std::size_t max_threads = 8;     // at least 1
   std::size_t max_queued = 1024;   // jobs waiting for a thread, at most
   std::size_t stack_size = 0;      // bytes; 0: the system default

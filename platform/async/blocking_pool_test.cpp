@@ -74,9 +74,9 @@ TEST(BlockingPool, CapsThreadsAndQueuedJobs) {
 }
 
 TEST(BlockingPool, ThreadsAreNamedAndEndWhenIdle) {
-  BlockingPool pool({.thread_name = "brelo-blocking-io", .max_threads = 4, .keep_alive = 10ms});
+  BlockingPool pool({.thread_name = "store-blocking-io", .max_threads = 4, .keep_alive = 10ms});
   EXPECT_EQ(pool.thread_count(), 0u) << "threads start on demand";
-  EXPECT_EQ(spawn_blocking(pool, [] { return base::current_thread_name(); }).join_blocking(), "brelo-blocking-io");
+  EXPECT_EQ(spawn_blocking(pool, [] { return base::current_thread_name(); }).join_blocking(), "store-blocking-io");
   for (int i = 0; i < 200 && pool.thread_count() != 0; ++i) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(pool.thread_count(), 0u);
   EXPECT_EQ(spawn_blocking(pool, [] { return 1; }).join_blocking(), 1) << "and start again";

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/async/manual_executor.h"
+#include "platform/async/manual_executor_testing.h"
 #include "platform/async/runtime.h"
 #include "platform/async/spawn.h"
 

@@ -5,7 +5,7 @@
 //   CurrentThreadRuntime  the calling thread, while it drives it    (runtime.h)
 //   BlockingPool          capped pool of named threads for blocking work (blocking_pool.h)
 //   MainThreadExecutor    the UI thread's loop (platform/ui implements it);
-//   ManualExecutor        a hand-driven loop with a virtual clock, for tests (manual_executor.h)
+//   ManualExecutor        a hand-driven loop with a virtual clock, for tests (manual_executor_testing.h)
 //
 // A task spawned on an executor always resumes there: every wake-up (a value
 // on a channel, a timer, a reply from another thread) is posted back to it.
@@ -22,13 +22,15 @@
 //
 // Timers: the default arm_timer() uses a process-wide timer thread and calls
 // `fire` there; executors with their own clock (Runtime, ManualExecutor)
-// override it.
+// override it. The application names that thread (set_timer_thread_name)
+// before the first timer is armed.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace platform::async {
 
@@ -104,6 +106,11 @@ class MainThreadExecutor : public Executor {
 // The executor whose job the calling thread is running (nullptr on a thread
 // that runs none).
 Executor* current_executor();
+
+// Names the process-wide timer thread behind the default arm_timer() (full
+// name; the kernel gets 15 bytes). Takes effect only before the first such
+// timer is armed; the default is "async-timer".
+void set_timer_thread_name(std::string_view name);
 
 // Marks the calling thread as running `executor`'s jobs for its lifetime;
 // executors wrap each job (or the whole worker loop) in one. Nests.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/async/manual_executor.h"
+#include "platform/async/manual_executor_testing.h"
 #include "platform/async/runtime.h"
 #include "platform/async/spawn.h"
 

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <exception>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/async/asio_support.h"
@@ -199,11 +201,28 @@ detail::BlockInPlace::~BlockInPlace() {
 
 // --- the process-wide timer thread behind Executor::arm_timer -----------------
 
+namespace {
+
+std::mutex timer_thread_name_mu;
+std::string timer_thread_name = "async-timer";
+
+}  // namespace
+
+void set_timer_thread_name(std::string_view name) {
+  std::lock_guard lock(timer_thread_name_mu);
+  timer_thread_name = std::string(name);
+}
+
 namespace detail {
 
 TimerHandle default_arm_timer(TimePoint deadline, Job fire) {
   static std::unique_ptr<Runtime> timers = [] {
-    auto rt = Runtime::create({.thread_name = "brelo-async-timer", .worker_threads = 1, .max_blocking_threads = 1});
+    std::string name;
+    {
+      std::lock_guard lock(timer_thread_name_mu);
+      name = timer_thread_name;
+    }
+    auto rt = Runtime::create({.thread_name = std::move(name), .worker_threads = 1, .max_blocking_threads = 1});
     if (!rt) base::fatal("platform::async: start the timer thread: " + rt.error().display());
     return std::move(*rt);
   }();

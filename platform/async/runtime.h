@@ -36,7 +36,7 @@ class io_context;
 namespace platform::async {
 
 struct RuntimeOptions {
-  std::string thread_name = "brelo-async";      // full name; the kernel gets 15 bytes
+  std::string thread_name = "async";            // full name; the kernel gets 15 bytes
   std::size_t worker_threads = 2;               // at least 1
   std::size_t thread_stack_size = 0;            // bytes, every thread; 0: the system default
   std::size_t max_blocking_threads = 8;         // blocking-pool threads at most

@@ -43,7 +43,7 @@
 //   auto s = co_await pa::sleep_for(std::chrono::milliseconds(10));        // AsyncError::Cancelled if aborted
 //   h.abort();       // cancels the task: its sleeps, channel waits and timeouts end with Cancelled
 //
-// Inside a coroutine, BRELO_CO_TRY / BRELO_CO_TRY_VOID are BRELO_TRY's forms
+// Inside a coroutine, PLATFORM_CO_TRY / PLATFORM_CO_TRY_VOID are PLATFORM_TRY's forms
 // with co_return.
 //
 // GCC 12 BUG — never build an aggregate temporary inside a co_await
@@ -76,9 +76,9 @@
 // finished without suspending, continues inline: loops stay flat (deep
 // recursion of tasks still grows the stack in those builds).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
-#define BRELO_ASYNC_INLINE_COMPLETION 1
+#define PLATFORM_ASYNC_INLINE_COMPLETION 1
 #else
-#define BRELO_ASYNC_INLINE_COMPLETION 0
+#define PLATFORM_ASYNC_INLINE_COMPLETION 0
 #endif
 
 namespace platform::async {
@@ -100,7 +100,7 @@ class TaskPromiseBase {
     std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) const noexcept {
       TaskPromiseBase& p = h.promise();
       std::coroutine_handle<> next = p.continuation_;
-#if BRELO_ASYNC_INLINE_COMPLETION
+#if PLATFORM_ASYNC_INLINE_COMPLETION
       // The awaiter's await_suspend is still running (we finished without
       // suspending): it continues the parent inline.
       if (p.handoff_.exchange(kDone, std::memory_order_acq_rel) != kParentSuspended) {
@@ -120,7 +120,7 @@ class TaskPromiseBase {
   std::coroutine_handle<> continuation_;
   const TaskContext* context_ = nullptr;
   std::exception_ptr exception_;
-#if BRELO_ASYNC_INLINE_COMPLETION
+#if PLATFORM_ASYNC_INLINE_COMPLETION
   static constexpr std::uint8_t kRunning = 0;
   static constexpr std::uint8_t kParentSuspended = 1;
   static constexpr std::uint8_t kDone = 2;
@@ -187,7 +187,7 @@ class [[nodiscard]] Task {
   struct Awaiter {
     std::coroutine_handle<promise_type> h;
     bool await_ready() const noexcept { return false; }
-#if BRELO_ASYNC_INLINE_COMPLETION
+#if PLATFORM_ASYNC_INLINE_COMPLETION
     template <class P>
     bool await_suspend(std::coroutine_handle<P> parent) noexcept {
       promise_type& p = h.promise();
@@ -300,17 +300,17 @@ inline detail::YieldAwaiter yield_now() { return {}; }
 
 }  // namespace platform::async
 
-// BRELO_CO_TRY(decl, expr) / BRELO_CO_TRY_VOID(expr): as BRELO_TRY in
+// PLATFORM_CO_TRY(decl, expr) / PLATFORM_CO_TRY_VOID(expr): as PLATFORM_TRY in
 // platform/base/result.h, for coroutines (co_return on error).
-#define BRELO_CO_TRY_CONCAT_INNER(a, b) a##b
-#define BRELO_CO_TRY_CONCAT(a, b) BRELO_CO_TRY_CONCAT_INNER(a, b)
-#define BRELO_CO_TRY(decl, expr) BRELO_CO_TRY_IMPL(decl, expr, BRELO_CO_TRY_CONCAT(brelo_co_try_, __LINE__))
-#define BRELO_CO_TRY_IMPL(decl, expr, tmp)                                     \
+#define PLATFORM_CO_TRY_CONCAT_INNER(a, b) a##b
+#define PLATFORM_CO_TRY_CONCAT(a, b) PLATFORM_CO_TRY_CONCAT_INNER(a, b)
+#define PLATFORM_CO_TRY(decl, expr) PLATFORM_CO_TRY_IMPL(decl, expr, PLATFORM_CO_TRY_CONCAT(platform_co_try_, __LINE__))
+#define PLATFORM_CO_TRY_IMPL(decl, expr, tmp)                                  \
   auto tmp = (expr);                                                           \
   if (!tmp.has_value()) co_return std::unexpected(std::move(tmp).error());     \
   decl = std::move(tmp).value()
-#define BRELO_CO_TRY_VOID(expr) BRELO_CO_TRY_VOID_IMPL(expr, BRELO_CO_TRY_CONCAT(brelo_co_try_, __LINE__))
-#define BRELO_CO_TRY_VOID_IMPL(expr, tmp)                                      \
+#define PLATFORM_CO_TRY_VOID(expr) PLATFORM_CO_TRY_VOID_IMPL(expr, PLATFORM_CO_TRY_CONCAT(platform_co_try_, __LINE__))
+#define PLATFORM_CO_TRY_VOID_IMPL(expr, tmp)                                   \
   do {                                                                         \
     auto tmp = (expr);                                                         \
     if (!tmp.has_value()) co_return std::unexpected(std::move(tmp).error());   \

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/async/manual_executor.h"
+#include "platform/async/manual_executor_testing.h"
 #include "platform/async/runtime.h"
 #include "platform/async/spawn.h"
 
@@ -103,7 +103,7 @@ Task<long> deep(int n) {
 TEST(Task, DeepRecursionOfTasks) {
   // With symmetric transfer (optimised builds) recursion does not grow the
   // stack; without it (see task.h) each level nests a call.
-  constexpr int kDepth = BRELO_ASYNC_INLINE_COMPLETION ? 2'000 : 100'000;
+  constexpr int kDepth = PLATFORM_ASYNC_INLINE_COMPLETION ? 2'000 : 100'000;
   EXPECT_EQ(block_on(deep(kDepth)), kDepth);
 }
 
@@ -122,8 +122,8 @@ std::expected<int, std::string> parse(std::string_view s) {
 }
 
 Task<std::expected<int, std::string>> twice(std::string_view s) {
-  BRELO_CO_TRY(int n, parse(s));
-  BRELO_CO_TRY_VOID(parse(s));
+  PLATFORM_CO_TRY(int n, parse(s));
+  PLATFORM_CO_TRY_VOID(parse(s));
   co_return n * 2;
 }
 

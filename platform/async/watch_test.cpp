@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/async/manual_executor.h"
+#include "platform/async/manual_executor_testing.h"
 #include "platform/async/spawn.h"
 
 namespace platform::async {

@@ -13,7 +13,7 @@
 // Rendering a type of your own: give it a debug_fmt overload in its namespace
 // (found by argument-dependent lookup) and build the text with the builders:
 //
-//   namespace brelo::core {
+//   namespace notes {
 //   void debug_fmt(std::string& out, const Cell& c, bool pretty, int indent) {
 //     platform::base::DebugStruct(out, "Cell", pretty, indent)
 //         .field("row", c.row)

@@ -19,7 +19,7 @@
 //     if (!r) return std::unexpected(ContextError::wrap("start product database runtime", r.error()));
 //     ...
 //   }
-//   // or: BRELO_TRY(auto rt, with_context(start_runtime(), "start product database runtime"));
+//   // or: PLATFORM_TRY(auto rt, with_context(start_runtime(), "start product database runtime"));
 //   err.display();   // "start product database runtime: worker thread failed"
 //
 //   fatal("job queue poisoned");                   // broken invariant: message on stderr, abort

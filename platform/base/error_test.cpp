@@ -23,12 +23,12 @@ Result<int, StoreError> load(bool ok) {
 }
 
 Result<int, ContextError> open_store(bool ok) {
-  BRELO_TRY(int v, with_context(load(ok), "open content store"));
+  PLATFORM_TRY(int v, with_context(load(ok), "open content store"));
   return v;
 }
 
 Result<int, ContextError> start(bool ok) {
-  BRELO_TRY(int v, with_context(open_store(ok), "start product database runtime"));
+  PLATFORM_TRY(int v, with_context(open_store(ok), "start product database runtime"));
   return v + 1;
 }
 

@@ -1,11 +1,13 @@
 // platform/base/log.h — structured logging with per-module levels (spdlog).
 //
 // Start-up (once, early):
-//   log::init({.env_var = "BRELO_LOG"});           // filter from $BRELO_LOG, else the default
-//   log::init({.filter = "warn,brelo_ui::shell=trace"});
+//   log::init({.filter = "info,notes_repository=debug", .env_var = "NOTES_LOG"});
+//                                                  // filter from $NOTES_LOG, else the one given
+//   log::init({.filter = "warn,notes_ui::shell=trace"});
+// The application passes its own filter; without one it is kDefaultFilter.
 //
 // In a module (cache the logger; it follows later filter changes):
-//   static auto& lg = log::logger("brelo_repository");
+//   static auto& lg = log::logger("notes_repository");
 //   lg.info("[apply_headless_edit_async] opened {}", path);
 //   lg.debug("sync round {}", log::fields({{"files", 3}, {"ms", 12}}));   // "sync round files=3 ms=12"
 //   if (lg.should_log(log::Level::Trace)) { ... expensive ... }
@@ -14,12 +16,12 @@
 // `module=level`; levels trace, debug, info, warn, error, off (any case).
 // A bare level sets the default; a bare module enables everything for it.
 // A module directive applies to every module name that starts with it
-// (`brelo_ui` covers `brelo_ui::shell::notes_panel`); the longest match wins.
+// (`notes_ui` covers `notes_ui::shell::notes_panel`); the longest match wins.
 // Invalid directives are skipped with a warning on standard error.
 //
 // Colour is off when NO_COLOR is set to a non-empty value (and when standard
 // error is not a terminal). Lines go to standard error:
-//   2024-05-01T10:00:00.123Z INFO  brelo_repository [brelo-sqlite-writer] message
+//   2024-05-01T10:00:00.123Z INFO  notes_repository [notes-sqlite-writer] message
 //
 // Secrets never reach the log: there is deliberately no helper that dumps a
 // whole struct; log the fields you mean to show.
@@ -42,7 +44,8 @@ namespace platform::base::log {
 
 enum class Level { Trace, Debug, Info, Warn, Error, Off };
 
-inline constexpr std::string_view kDefaultFilter = "info,brelo_repository=debug";
+// The filter of logging used without init() and of init() given none.
+inline constexpr std::string_view kDefaultFilter = "info";
 
 // "trace", "debug", "info", "warn", "error", "off" (also "warning"); any case.
 std::optional<Level> parse_level(std::string_view text);
@@ -81,7 +84,7 @@ class Filter {
 struct InitOptions {
   // Filter text; used when env_var is empty or unset/empty in the environment.
   std::string filter = std::string(kDefaultFilter);
-  // Environment variable holding the filter (e.g. "BRELO_SYNC_LOG"); empty: none.
+  // Environment variable holding the filter (e.g. "NOTES_SYNC_LOG"); empty: none.
   std::string env_var{};
   // Colour: automatic (terminal and NO_COLOR unset/empty) unless forced off.
   bool allow_color = true;

@@ -13,13 +13,13 @@ Result<int, std::string> parse_digit(char c) {
 }
 
 Result<int, std::string> sum_two(char a, char b) {
-  BRELO_TRY(int x, parse_digit(a));
-  BRELO_TRY(int y, parse_digit(b));
+  PLATFORM_TRY(int x, parse_digit(a));
+  PLATFORM_TRY(int y, parse_digit(b));
   return x + y;
 }
 
 Status<std::string> check(char c) {
-  BRELO_TRY_VOID(parse_digit(c));
+  PLATFORM_TRY_VOID(parse_digit(c));
   return {};
 }
 

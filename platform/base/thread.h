@@ -1,17 +1,17 @@
 // platform/base/thread.h — named threads with a chosen stack size.
 //
-//   auto t = Thread::spawn({.name = "brelo-sqlite-writer", .stack_size = 2 << 20},
+//   auto t = Thread::spawn({.name = "notes-sqlite-writer", .stack_size = 2 << 20},
 //                          [q] { run_writer(q); });
-//   if (!t) return std::unexpected(...t.error().display()...);   // "failed to spawn thread brelo-sqlite-writer: ..."
+//   if (!t) return std::unexpected(...t.error().display()...);   // "failed to spawn thread notes-sqlite-writer: ..."
 //   ...
 //   t->join();                                    // returns the exception the body threw, if any
 //
-//   current_thread_name();                        // "brelo-sqlite-writer" inside that thread
+//   current_thread_name();                        // "notes-sqlite-writer" inside that thread
 //
 // Linux gives a thread 15 bytes of name. The full name is kept in our own
 // registry (current_thread_name(), thread_names()) for logs and diagnostics;
 // the kernel gets the longest prefix of at most 15 bytes that does not split
-// a UTF-8 sequence ("brelo-sqlite-wr").
+// a UTF-8 sequence ("notes-sqlite-wr").
 //
 // A Thread that is still joinable when destroyed is joined (like std::jthread);
 // call detach() to let it run on.

@@ -23,7 +23,7 @@ TEST(ThreadName, KernelPrefixNeverSplitsUtf8) {
     std::string kernel;
   };
   const Case cases[] = {
-      {"brelo-sqlite-writer", "brelo-sqlite-wr"},
+      {"notes-sqlite-writer", "notes-sqlite-wr"},
       {"tovrel-session-io", "tovrel-session-"},
       {"short", "short"},
       {"exactly-15-byte", "exactly-15-byte"},
@@ -49,20 +49,20 @@ TEST(Thread, FullNameInRegistryAndPrefixInKernel) {
   std::string kernel_seen;
   int tid = 0;
   bool listed = false;
-  auto t = Thread::spawn({.name = "brelo-sqlite-writer", .stack_size = 256 * 1024}, [&] {
+  auto t = Thread::spawn({.name = "notes-sqlite-writer", .stack_size = 256 * 1024}, [&] {
     inside_name = current_thread_name();
     tid = current_tid();
     char buf[32] = {};
     pthread_getname_np(pthread_self(), buf, sizeof buf);
     kernel_seen = buf;
-    for (const auto& [id, name] : thread_names()) listed |= id == tid && name == "brelo-sqlite-writer";
+    for (const auto& [id, name] : thread_names()) listed |= id == tid && name == "notes-sqlite-writer";
   });
   ASSERT_TRUE(t.has_value()) << t.error().display();
-  EXPECT_EQ(t->name(), "brelo-sqlite-writer");
+  EXPECT_EQ(t->name(), "notes-sqlite-writer");
   const int native = t->native_tid();
   EXPECT_EQ(t->join(), nullptr);
-  EXPECT_EQ(inside_name, "brelo-sqlite-writer");
-  EXPECT_EQ(kernel_seen, "brelo-sqlite-wr");
+  EXPECT_EQ(inside_name, "notes-sqlite-writer");
+  EXPECT_EQ(kernel_seen, "notes-sqlite-wr");
   EXPECT_EQ(tid, native);
   EXPECT_TRUE(listed);
   for (const auto& [id, name] : thread_names()) EXPECT_NE(id, tid) << "registry keeps an ended thread";
@@ -121,11 +121,11 @@ TEST(Thread, DestructorJoinsAndMainIsNamed) {
 TEST(Thread, SetCurrentThreadNameForForeignThreads) {
   std::string seen;
   std::jthread t([&] {
-    set_current_thread_name("brelo-ui-foreground-worker");
+    set_current_thread_name("notes-ui-foreground-worker");
     seen = current_thread_name();
   });
   t.join();
-  EXPECT_EQ(seen, "brelo-ui-foreground-worker");
+  EXPECT_EQ(seen, "notes-ui-foreground-worker");
 }
 
 }  // namespace

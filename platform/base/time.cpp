@@ -19,7 +19,6 @@ const Clock& system_clock() {
   return clock;
 }
 
-std::int64_t ManualClock::now_ms() const { return clamp_epoch_ms(ms_.load()); }
 
 const Clock& current_clock() {
   const Clock* c = g_clock.load(std::memory_order_acquire);

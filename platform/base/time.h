@@ -4,7 +4,7 @@
 //
 // Components that take a clock:
 //   Service svc(system_clock());                  // production
-//   ManualClock clock(1'700'000'000'000);         // tests
+//   ManualClock clock(1'700'000'000'000);         // tests (manual_clock_testing.h)
 //   Service svc(clock);  clock.advance_ms(5);  clock.set_ms(10);   // may go back
 //
 // Code that calls now_ms() directly (and Uuid::now_v7) follows a process-wide
@@ -31,18 +31,6 @@ class SystemClock final : public Clock {
   std::int64_t now_ms() const override;
 };
 const Clock& system_clock();
-
-// A clock that only moves when told to. Thread-safe. Negative settings read as 0.
-class ManualClock final : public Clock {
- public:
-  explicit ManualClock(std::int64_t ms = 0) : ms_(ms) {}
-  std::int64_t now_ms() const override;
-  void set_ms(std::int64_t ms) { ms_.store(ms); }
-  void advance_ms(std::int64_t delta) { ms_.fetch_add(delta); }
-
- private:
-  std::atomic<std::int64_t> ms_;
-};
 
 // The current time through the process-wide clock (the system clock unless a
 // ScopedClockOverride is active).

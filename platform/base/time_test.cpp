@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "platform/base/manual_clock_testing.h"
+
 namespace platform::base {
 namespace {
 

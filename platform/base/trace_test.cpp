@@ -27,15 +27,15 @@ TEST(Trace, ExactRule) {
 
 TEST(Trace, ReadOncePerProcess) {
   reset_trace_cache_for_tests();
-  ::setenv("BRELO_TEST_TRACE_SWITCH", "On", 1);
-  EXPECT_TRUE(trace_enabled("BRELO_TEST_TRACE_SWITCH"));
-  EXPECT_FALSE(trace_enabled("BRELO_TEST_TRACE_SWITCH", TraceRule::ExactTruthy));
-  ::setenv("BRELO_TEST_TRACE_SWITCH", "0", 1);
-  EXPECT_TRUE(trace_enabled("BRELO_TEST_TRACE_SWITCH"));  // cached answer
-  ::unsetenv("BRELO_TEST_TRACE_SWITCH");
-  EXPECT_FALSE(trace_enabled("BRELO_TEST_TRACE_UNSET"));
+  ::setenv("PLATFORM_TEST_TRACE_SWITCH", "On", 1);
+  EXPECT_TRUE(trace_enabled("PLATFORM_TEST_TRACE_SWITCH"));
+  EXPECT_FALSE(trace_enabled("PLATFORM_TEST_TRACE_SWITCH", TraceRule::ExactTruthy));
+  ::setenv("PLATFORM_TEST_TRACE_SWITCH", "0", 1);
+  EXPECT_TRUE(trace_enabled("PLATFORM_TEST_TRACE_SWITCH"));  // cached answer
+  ::unsetenv("PLATFORM_TEST_TRACE_SWITCH");
+  EXPECT_FALSE(trace_enabled("PLATFORM_TEST_TRACE_UNSET"));
   reset_trace_cache_for_tests();
-  EXPECT_FALSE(trace_enabled("BRELO_TEST_TRACE_SWITCH"));
+  EXPECT_FALSE(trace_enabled("PLATFORM_TEST_TRACE_SWITCH"));
 }
 
 }  // namespace

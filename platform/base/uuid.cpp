@@ -292,11 +292,6 @@ IdSource& system_id_source() {
   return source;
 }
 
-Uuid SequentialIdSource::next() {
-  std::lock_guard lock(mu_);
-  return Uuid::from_u128(next_++);
-}
-
 }  // namespace platform::base
 
 std::size_t std::hash<platform::base::Uuid>::operator()(const platform::base::Uuid& id) const noexcept {

@@ -11,7 +11,7 @@
 //   fmt::format("{}", a);  debug(a);               // both the hyphenated lower-case text
 //
 // Tests inject ids through IdSource:
-//   SequentialIdSource ids(1);                     // 00000000-...-000000000001, ...02, ...
+//   SequentialIdSource ids(1);                     // sequential_ids_testing.h: 00000000-...-000000000001, ...02, ...
 //   Service svc(ids);  ... svc uses ids.new_v7()
 #pragma once
 
@@ -120,7 +120,8 @@ class Uuid {
 // Debug form (the hyphenated text, unquoted); see debug_format.h.
 void debug_fmt(std::string& out, const Uuid& id, bool pretty, int indent);
 
-// Where components draw new ids; tests pass a SequentialIdSource.
+// Where components draw new ids; tests pass a SequentialIdSource
+// (sequential_ids_testing.h).
 class IdSource {
  public:
   virtual ~IdSource() = default;
@@ -135,20 +136,6 @@ class SystemIdSource final : public IdSource {
   Uuid new_v7() override;
 };
 IdSource& system_id_source();
-
-// Deterministic ids for tests: each call returns Uuid::from_u128(next++),
-// for both kinds. Thread-safe.
-class SequentialIdSource final : public IdSource {
- public:
-  explicit SequentialIdSource(u128 first = 1) : next_(first) {}
-  Uuid new_v4() override { return next(); }
-  Uuid new_v7() override { return next(); }
-  Uuid next();
-
- private:
-  std::mutex mu_;
-  u128 next_;
-};
 
 }  // namespace platform::base
 

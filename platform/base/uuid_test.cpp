@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/base/debug_format.h"
+#include "platform/base/manual_clock_testing.h"
+#include "platform/base/sequential_ids_testing.h"
 #include "platform/base/time.h"
 
 namespace platform::base {

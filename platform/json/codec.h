@@ -55,7 +55,7 @@ struct IgnoredAny {
 template <>
 struct Codec<bool> {
   [[nodiscard]] static Status read(Reader& r, bool& out) {
-    BRELO_TRY(out, r.read_bool());
+    PLATFORM_TRY(out, r.read_bool());
     return {};
   }
   static void write(Writer& w, bool v) { w.boolean(v); }
@@ -64,7 +64,7 @@ struct Codec<bool> {
 template <class I>
 struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>>> {
   [[nodiscard]] static Status read(Reader& r, I& out) {
-    BRELO_TRY(out, r.template read_int<I>());
+    PLATFORM_TRY(out, r.template read_int<I>());
     return {};
   }
   static void write(Writer& w, I v) { w.integer(v); }
@@ -77,7 +77,7 @@ template <bool Signed>
 struct PlatformIntCodec {
   template <class I>
   [[nodiscard]] static Status read(Reader& r, I& out) {
-    BRELO_TRY(out, r.template read_int<I>(Signed ? "isize" : "usize"));
+    PLATFORM_TRY(out, r.template read_int<I>(Signed ? "isize" : "usize"));
     return {};
   }
   template <class I>
@@ -92,7 +92,7 @@ using IsizeCodec = detail::PlatformIntCodec<true>;
 template <>
 struct Codec<double> {
   [[nodiscard]] static Status read(Reader& r, double& out) {
-    BRELO_TRY(out, r.read_f64());
+    PLATFORM_TRY(out, r.read_f64());
     return {};
   }
   static void write(Writer& w, double v) { w.f64(v); }
@@ -101,7 +101,7 @@ struct Codec<double> {
 template <>
 struct Codec<float> {
   [[nodiscard]] static Status read(Reader& r, float& out) {
-    BRELO_TRY(out, r.read_f32());
+    PLATFORM_TRY(out, r.read_f32());
     return {};
   }
   static void write(Writer& w, float v) { w.f32(v); }
@@ -122,7 +122,7 @@ struct Codec<std::monostate> {
 template <class T>
 struct Codec<std::optional<T>> {
   [[nodiscard]] static Status read(Reader& r, std::optional<T>& out) {
-    BRELO_TRY(bool some, r.read_option());
+    PLATFORM_TRY(bool some, r.read_option());
     if (!some) {
       out.reset();
       return {};
@@ -152,7 +152,7 @@ template <class T>
 struct Codec<std::shared_ptr<T>> {
   [[nodiscard]] static Status read(Reader& r, std::shared_ptr<T>& out) {
     auto p = std::make_shared<T>();
-    BRELO_TRY_VOID(Codec<T>::read(r, *p));
+    PLATFORM_TRY_VOID(Codec<T>::read(r, *p));
     out = std::move(p);
     return {};
   }
@@ -169,13 +169,13 @@ struct SeqCodec {
   [[nodiscard]] static Status read(Reader& r, C& out) {
     return r.read_seq("a sequence", [&](SeqAccess& seq) -> Status {
       for (;;) {
-        BRELO_TRY(bool more, seq.next());
+        PLATFORM_TRY(bool more, seq.next());
         if (!more) return {};
         if constexpr (requires { out.emplace_back(); }) {
-          BRELO_TRY_VOID(Codec<T>::read(r, out.emplace_back()));
+          PLATFORM_TRY_VOID(Codec<T>::read(r, out.emplace_back()));
         } else {
           T item{};
-          BRELO_TRY_VOID(Codec<T>::read(r, item));
+          PLATFORM_TRY_VOID(Codec<T>::read(r, item));
           out.insert(std::move(item));
         }
       }
@@ -195,11 +195,11 @@ struct MapCodec {
   [[nodiscard]] static Status read(Reader& r, M& out) {
     return r.read_map("a map", [&](MapAccess& map) -> Status {
       for (;;) {
-        BRELO_TRY(auto key, map.next_key());
+        PLATFORM_TRY(auto key, map.next_key());
         if (!key) return {};
         std::string k(*key);
         V value{};
-        BRELO_TRY_VOID(map.next_value(value));
+        PLATFORM_TRY_VOID(map.next_value(value));
         out.insert_or_assign(std::move(k), std::move(value));
       }
     });
@@ -288,7 +288,7 @@ struct Codec<std::array<T, N>> {
 template <>
 struct Codec<RawJson> {
   [[nodiscard]] static Status read(Reader& r, RawJson& out) {
-    BRELO_TRY(std::string_view text, r.capture_raw());
+    PLATFORM_TRY(std::string_view text, r.capture_raw());
     out.text.assign(text);
     return {};
   }

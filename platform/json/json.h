@@ -4,7 +4,7 @@
 // json_schema(Tag<T>) function in the type's namespace; read with
 // from_json<T>(text), write with to_json(value) / to_json_pretty(value).
 //
-//   namespace brelo::core {
+//   namespace notes {
 //   using platform::json::Tag;
 //
 //   // A record: object form {"id":7,"title":"x"} (keys in any order) or array
@@ -67,7 +67,7 @@
 //   constexpr auto json_schema(Tag<Content>) {
 //     return platform::json::untagged<Content>("ContentRepr");
 //   }
-//   }  // namespace brelo::core
+//   }  // namespace notes
 //
 //   auto note = platform::json::from_json<Note>(R"({"title":"x"})");
 //   if (!note) note.error().to_string();   // "missing field `id` at line 1 column 13"
@@ -100,14 +100,14 @@ namespace platform::json {
 template <class T>
 [[nodiscard]] Status read_json(std::string_view text, T& out) {
   Reader r(text);
-  BRELO_TRY_VOID(Codec<T>::read(r, out));
+  PLATFORM_TRY_VOID(Codec<T>::read(r, out));
   return r.end();
 }
 
 template <class T>
 [[nodiscard]] Result<T> from_json(std::string_view text) {
   T out{};
-  BRELO_TRY_VOID(read_json(text, out));
+  PLATFORM_TRY_VOID(read_json(text, out));
   return out;
 }
 
@@ -117,7 +117,7 @@ template <class T>
   std::string text = v.to_json();
   Reader r(text, Reader::Mode::Content);
   T out{};
-  BRELO_TRY_VOID(Codec<T>::read(r, out));
+  PLATFORM_TRY_VOID(Codec<T>::read(r, out));
   return out;
 }
 
@@ -170,7 +170,7 @@ using Lenient = std::variant<T, Unreadable>;
 // nesting budget. What does not read as T is kept as Unreadable.
 template <class T>
 [[nodiscard]] Result<Lenient<T>> read_lenient(Reader& r) {
-  BRELO_TRY(std::string_view raw, r.capture_raw());
+  PLATFORM_TRY(std::string_view raw, r.capture_raw());
   auto value = from_json<T>(raw);
   if (value) return Lenient<T>(std::in_place_index<0>, std::move(*value));
   return Lenient<T>(std::in_place_index<1>, Unreadable{std::string(raw), value.error().to_string()});

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/json/codec_types_testing.h"
 #include "platform/json/json.h"
-#include "platform/json/test_types.h"
 
 namespace pj = platform::json;
 

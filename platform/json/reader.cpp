@@ -117,7 +117,7 @@ Result<Number> Reader::parse_integer(bool positive) {
         while (is_digit(peek())) eat();
         Number n;
         n.kind = Number::Kind::F64;
-        BRELO_TRY(n.f, parse_float_tail(positive, start));
+        PLATFORM_TRY(n.f, parse_float_tail(positive, start));
         return n;
       }
       eat();
@@ -130,7 +130,7 @@ Result<Number> Reader::parse_integer(bool positive) {
   Number n;
   if (next == '.' || next == 'e' || next == 'E') {
     n.kind = Number::Kind::F64;
-    BRELO_TRY(n.f, parse_float_tail(positive, start));
+    PLATFORM_TRY(n.f, parse_float_tail(positive, start));
     return n;
   }
   if (positive) {
@@ -264,7 +264,7 @@ Result<Number> Reader::read_number(const Expecting& expecting) {
 }
 
 Result<double> Reader::read_f64() {
-  BRELO_TRY(Number n, read_number("f64"));
+  PLATFORM_TRY(Number n, read_number("f64"));
   switch (n.kind) {
     case Number::Kind::U64: return static_cast<double>(n.u);
     case Number::Kind::I64: return static_cast<double>(n.i);
@@ -276,7 +276,7 @@ Result<double> Reader::read_f64() {
 Result<float> Reader::read_f32() {
   peek_ws();
   const std::size_t start = pos_;
-  BRELO_TRY(Number n, read_number("f32"));
+  PLATFORM_TRY(Number n, read_number("f32"));
   switch (n.kind) {
     case Number::Kind::U64: return static_cast<float>(n.u);
     case Number::Kind::I64: return static_cast<float>(n.i);
@@ -299,12 +299,12 @@ Result<bool> Reader::read_bool() {
   if (c < 0) return std::unexpected(peek_error(ErrorCode::EofWhileParsingValue));
   if (c == 't') {
     eat();
-    BRELO_TRY_VOID(parse_ident("rue"));
+    PLATFORM_TRY_VOID(parse_ident("rue"));
     return true;
   }
   if (c == 'f') {
     eat();
-    BRELO_TRY_VOID(parse_ident("alse"));
+    PLATFORM_TRY_VOID(parse_ident("alse"));
     return false;
   }
   return std::unexpected(peek_invalid_type("a boolean"));
@@ -325,7 +325,7 @@ Status Reader::read_string(std::string& out, const Expecting& expecting) {
   eat();
   // Unescaped straight into `out`; a string without escapes is a view of the
   // input, copied once.
-  BRELO_TRY(std::string_view s, parse_str(out));
+  PLATFORM_TRY(std::string_view s, parse_str(out));
   if (s.data() != out.data()) out.assign(s);
   return {};
 }
@@ -353,7 +353,7 @@ Status Reader::read_unit(const Expecting& expecting) {
 Result<bool> Reader::read_option() {
   if (peek_ws() == 'n') {
     eat();
-    BRELO_TRY_VOID(parse_ident("ull"));
+    PLATFORM_TRY_VOID(parse_ident("ull"));
     return false;
   }
   return true;
@@ -424,9 +424,9 @@ Status Reader::object_colon_slow() {
 namespace {
 [[nodiscard]] Result<bool> next_item(SeqAccess& seq) { return seq.next(); }
 [[nodiscard]] Result<bool> next_item(MapAccess& map) {
-  BRELO_TRY(auto key, map.next_key());
+  PLATFORM_TRY(auto key, map.next_key());
   if (!key) return false;
-  BRELO_TRY_VOID(map.colon());
+  PLATFORM_TRY_VOID(map.colon());
   return true;
 }
 }  // namespace
@@ -437,9 +437,9 @@ Status Reader::content_end(Access& access, std::string_view what) {
   const std::size_t read = access.count();
   std::size_t remaining = 0;
   for (;;) {
-    BRELO_TRY(bool more, next_item(access));
+    PLATFORM_TRY(bool more, next_item(access));
     if (!more) break;
-    BRELO_TRY_VOID(skip_value());
+    PLATFORM_TRY_VOID(skip_value());
     ++remaining;
   }
   eat();
@@ -485,9 +485,9 @@ Status Reader::content_enum_shape() {
   MapAccess map(*this);
   std::size_t entries = 0;
   for (;;) {
-    BRELO_TRY(auto key, map.next_key());
+    PLATFORM_TRY(auto key, map.next_key());
     if (!key) break;
-    BRELO_TRY_VOID(map.skip_value());
+    PLATFORM_TRY_VOID(map.skip_value());
     ++entries;
   }
   pos_ = save;
@@ -528,7 +528,7 @@ Result<std::optional<std::string_view>> MapAccess::next_key_slow() {
   if (c == '"') {
     std::size_t start = r_.pos_;
     r_.eat();
-    BRELO_TRY(std::string_view key, r_.parse_str(scratch_));
+    PLATFORM_TRY(std::string_view key, r_.parse_str(scratch_));
     raw_key_ = r_.in_.substr(start, r_.pos_ - start);
     ++count_;
     return std::optional<std::string_view>(key);
@@ -540,7 +540,7 @@ Result<std::optional<std::string_view>> MapAccess::next_key_slow() {
 
 
 Status MapAccess::skip_value() {
-  BRELO_TRY_VOID(colon());
+  PLATFORM_TRY_VOID(colon());
   return r_.skip_value();
 }
 

@@ -363,10 +363,10 @@ Result<I> Reader::read_int(std::string_view type_name) {
   Result<I> v;
   if (c == '-') {
     eat();
-    BRELO_TRY(Number n, parse_integer(false));
+    PLATFORM_TRY(Number n, parse_integer(false));
     v = detail::visit_int<I>(n, type_name);
   } else if (c >= '0' && c <= '9') {
-    BRELO_TRY(Number n, parse_integer(true));
+    PLATFORM_TRY(Number n, parse_integer(true));
     v = detail::visit_int<I>(n, type_name);
   } else {
     v = std::unexpected(peek_invalid_type(type_name));
@@ -382,7 +382,7 @@ auto Reader::read_str_with(const Expecting& expecting, F&& visit)
   if (c < 0) return std::unexpected(peek_error(ErrorCode::EofWhileParsingValue));
   if (c != '"') return fail(peek_invalid_type(expecting));
   eat();
-  BRELO_TRY(std::string_view s, parse_str(scratch_));
+  PLATFORM_TRY(std::string_view s, parse_str(scratch_));
   auto r = visit(s);
   if (!r) return fail(std::move(r.error()));
   return r;
@@ -398,7 +398,7 @@ Status Reader::read_container(char open, const Expecting& expecting, F&& visit) 
   int c = peek_ws();
   if (c < 0) return std::unexpected(peek_error(ErrorCode::EofWhileParsingValue));
   if (c != open) return fail(peek_invalid_type(expecting));
-  BRELO_TRY_VOID(enter());
+  PLATFORM_TRY_VOID(enter());
   eat();
   Access access(*this);
   Status ret = visit(access);
@@ -435,27 +435,27 @@ template <class M, class F>
 Status Reader::read_enum(M&& match, F&& visit) {
   int c = peek_ws();
   if (content_mode()) {
-    BRELO_TRY_VOID(content_enum_shape());
+    PLATFORM_TRY_VOID(content_enum_shape());
     if (c == '{') {
       eat();
-      BRELO_TRY(std::size_t index, read_identifier(match));
-      BRELO_TRY_VOID(object_colon());
+      PLATFORM_TRY(std::size_t index, read_identifier(match));
+      PLATFORM_TRY_VOID(object_colon());
       VariantAccess va(*this, VariantAccess::Form::ContentObject);
-      BRELO_TRY_VOID(visit(index, va));
+      PLATFORM_TRY_VOID(visit(index, va));
       peek_ws();
       eat();  // the '}' (the shape was checked)
       return {};
     }
-    BRELO_TRY(std::size_t index, read_identifier(match));
+    PLATFORM_TRY(std::size_t index, read_identifier(match));
     VariantAccess va(*this, VariantAccess::Form::Name);
     return visit(index, va);
   }
   if (c == '{') {
-    BRELO_TRY_VOID(enter());
+    PLATFORM_TRY_VOID(enter());
     eat();
     Status ret = [&]() -> Status {
-      BRELO_TRY(std::size_t index, read_identifier(match));
-      BRELO_TRY_VOID(object_colon());
+      PLATFORM_TRY(std::size_t index, read_identifier(match));
+      PLATFORM_TRY_VOID(object_colon());
       VariantAccess va(*this, VariantAccess::Form::Object);
       return visit(index, va);
     }();
@@ -470,7 +470,7 @@ Status Reader::read_enum(M&& match, F&& visit) {
     return std::unexpected(error(ErrorCode::ExpectedSomeValue));
   }
   if (c == '"') {
-    BRELO_TRY(std::size_t index, read_identifier(match));
+    PLATFORM_TRY(std::size_t index, read_identifier(match));
     VariantAccess va(*this, VariantAccess::Form::Name);
     return visit(index, va);
   }
@@ -486,34 +486,34 @@ Status Reader::read_any(V&& visitor) {
   switch (c) {
     case 'n':
       eat();
-      BRELO_TRY_VOID(parse_ident("ull"));
+      PLATFORM_TRY_VOID(parse_ident("ull"));
       st = visitor.null();
       break;
     case 't':
       eat();
-      BRELO_TRY_VOID(parse_ident("rue"));
+      PLATFORM_TRY_VOID(parse_ident("rue"));
       st = visitor.boolean(true);
       break;
     case 'f':
       eat();
-      BRELO_TRY_VOID(parse_ident("alse"));
+      PLATFORM_TRY_VOID(parse_ident("alse"));
       st = visitor.boolean(false);
       break;
     case '-': {
       eat();
-      BRELO_TRY(Number n, parse_integer(false));
+      PLATFORM_TRY(Number n, parse_integer(false));
       st = visitor.number(n);
       break;
     }
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9': {
-      BRELO_TRY(Number n, parse_integer(true));
+      PLATFORM_TRY(Number n, parse_integer(true));
       st = visitor.number(n);
       break;
     }
     case '"': {
       eat();
-      BRELO_TRY(std::string_view s, parse_str(scratch_));
+      PLATFORM_TRY(std::string_view s, parse_str(scratch_));
       st = visitor.string(s);
       break;
     }
@@ -530,9 +530,9 @@ Status Reader::read_any(V&& visitor) {
 
 template <class T>
 Result<bool> SeqAccess::next_element(T& out) {
-  BRELO_TRY(bool more, next());
+  PLATFORM_TRY(bool more, next());
   if (!more) return false;
-  BRELO_TRY_VOID(Codec<T>::read(r_, out));
+  PLATFORM_TRY_VOID(Codec<T>::read(r_, out));
   return true;
 }
 
@@ -614,7 +614,7 @@ inline Result<std::optional<std::string_view>> MapAccess::next_key() {
 
 template <class T>
 Status MapAccess::next_value(T& out) {
-  BRELO_TRY_VOID(colon());
+  PLATFORM_TRY_VOID(colon());
   return Codec<T>::read(r_, out);
 }
 

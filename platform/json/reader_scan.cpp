@@ -148,7 +148,7 @@ Status Reader::parse_escape(std::string& scratch) {
     case 'u': break;
     default: return std::unexpected(error(ErrorCode::InvalidEscape));
   }
-  BRELO_TRY(std::uint16_t n, decode_hex_escape());
+  PLATFORM_TRY(std::uint16_t n, decode_hex_escape());
   if (n >= 0xDC00 && n <= 0xDFFF) return std::unexpected(error(ErrorCode::LoneLeadingSurrogateInHexEscape));
   if (n < 0xD800 || n > 0xDBFF) {
     platform::base::append_utf8(scratch, static_cast<char32_t>(n));
@@ -158,7 +158,7 @@ Status Reader::parse_escape(std::string& scratch) {
     if (pos_ >= in_.size()) return std::unexpected(error(ErrorCode::EofWhileParsingString));
     if (in_[pos_++] != expected) return std::unexpected(error(ErrorCode::UnexpectedEndOfHexEscape));
   }
-  BRELO_TRY(std::uint16_t n2, decode_hex_escape());
+  PLATFORM_TRY(std::uint16_t n2, decode_hex_escape());
   if (n2 < 0xDC00 || n2 > 0xDFFF) return std::unexpected(error(ErrorCode::LoneLeadingSurrogateInHexEscape));
   platform::base::append_utf8(scratch, static_cast<char32_t>(((static_cast<std::uint32_t>(n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000));
   return {};
@@ -210,7 +210,7 @@ Result<std::string_view> Reader::parse_str(std::string& scratch) {
         scratch.push_back(simple);
         ++pos_;
       } else {
-        BRELO_TRY_VOID(parse_escape(scratch));
+        PLATFORM_TRY_VOID(parse_escape(scratch));
       }
       start = pos_;
       continue;
@@ -225,7 +225,7 @@ Status Reader::ignore_escape() {
   switch (in_[pos_++]) {
     case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': return {};
     case 'u': {
-      BRELO_TRY_VOID(decode_hex_escape());
+      PLATFORM_TRY_VOID(decode_hex_escape());
       return {};
     }
     default: return std::unexpected(error(ErrorCode::InvalidEscape));
@@ -246,7 +246,7 @@ Status Reader::ignore_str() {
     }
     if (c == '\\') {
       ++pos_;
-      BRELO_TRY_VOID(ignore_escape());
+      PLATFORM_TRY_VOID(ignore_escape());
       continue;
     }
     return std::unexpected(error(ErrorCode::ControlCharacterWhileParsingString));
@@ -312,11 +312,11 @@ Status Reader::skip_value() {
     if (c < 0) return std::unexpected(peek_error(ErrorCode::EofWhileParsingValue));
     char frame = 0;
     switch (c) {
-      case 'n': eat(); BRELO_TRY_VOID(parse_ident("ull")); break;
-      case 't': eat(); BRELO_TRY_VOID(parse_ident("rue")); break;
-      case 'f': eat(); BRELO_TRY_VOID(parse_ident("alse")); break;
-      case '-': eat(); BRELO_TRY_VOID(ignore_number()); break;
-      case '"': eat(); BRELO_TRY_VOID(ignore_str()); break;
+      case 'n': eat(); PLATFORM_TRY_VOID(parse_ident("ull")); break;
+      case 't': eat(); PLATFORM_TRY_VOID(parse_ident("rue")); break;
+      case 'f': eat(); PLATFORM_TRY_VOID(parse_ident("alse")); break;
+      case '-': eat(); PLATFORM_TRY_VOID(ignore_number()); break;
+      case '"': eat(); PLATFORM_TRY_VOID(ignore_str()); break;
       case '[':
       case '{':
         if (enclosing) stack.push_back(enclosing);
@@ -326,7 +326,7 @@ Status Reader::skip_value() {
         break;
       default:
         if (is_digit(c)) {
-          BRELO_TRY_VOID(ignore_number());
+          PLATFORM_TRY_VOID(ignore_number());
           break;
         }
         return std::unexpected(peek_error(ErrorCode::ExpectedSomeValue));
@@ -372,7 +372,7 @@ Status Reader::skip_value() {
       if (d == '"') eat();
       else if (d < 0) return std::unexpected(peek_error(ErrorCode::EofWhileParsingObject));
       else return std::unexpected(peek_error(ErrorCode::KeyMustBeAString));
-      BRELO_TRY_VOID(ignore_str());
+      PLATFORM_TRY_VOID(ignore_str());
       d = peek_ws();
       if (d == ':') eat();
       else if (d < 0) return std::unexpected(peek_error(ErrorCode::EofWhileParsingObject));
@@ -385,7 +385,7 @@ Status Reader::skip_value() {
 Result<std::string_view> Reader::capture_raw() {
   peek_ws();
   std::size_t start = pos_;
-  BRELO_TRY_VOID(skip_value());
+  PLATFORM_TRY_VOID(skip_value());
   return in_.substr(start, pos_ - start);
 }
 
@@ -399,17 +399,17 @@ struct ValidateVisitor {
   Status string(std::string_view) { return {}; }
   Status seq(SeqAccess& seq) {
     for (;;) {
-      BRELO_TRY(bool more, seq.next());
+      PLATFORM_TRY(bool more, seq.next());
       if (!more) return {};
-      BRELO_TRY_VOID(r.read_any(ValidateVisitor{r}));
+      PLATFORM_TRY_VOID(r.read_any(ValidateVisitor{r}));
     }
   }
   Status map(MapAccess& map) {
     for (;;) {
-      BRELO_TRY(auto key, map.next_key());
+      PLATFORM_TRY(auto key, map.next_key());
       if (!key) return {};
-      BRELO_TRY_VOID(map.colon());
-      BRELO_TRY_VOID(r.read_any(ValidateVisitor{r}));
+      PLATFORM_TRY_VOID(map.colon());
+      PLATFORM_TRY_VOID(r.read_any(ValidateVisitor{r}));
     }
   }
 };
@@ -420,7 +420,7 @@ Status Reader::validate_any() { return read_any(ValidateVisitor{*this}); }
 Result<std::string_view> Reader::capture_content() {
   peek_ws();
   std::size_t start = pos_;
-  BRELO_TRY_VOID(validate_any());
+  PLATFORM_TRY_VOID(validate_any());
   return in_.substr(start, pos_ - start);
 }
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/json/codec_types_testing.h"
 #include "platform/json/json.h"
-#include "platform/json/test_types.h"
 
 namespace platform::json {
 namespace {
@@ -501,7 +501,7 @@ TEST(JsonReader, StringsWithoutEscapesAreViewsIntoTheInput) {
 TEST(JsonReader, CustomStringReadersGetThePositionAfterTheString) {
   Reader r("[\"abc\"]");
   auto st = r.read_seq("a sequence", [&](SeqAccess& seq) -> Status {
-    BRELO_TRY_VOID(seq.next());
+    PLATFORM_TRY_VOID(seq.next());
     auto v = r.read_str_with("a formatted UUID string", [](std::string_view s) -> Result<int> {
       return std::unexpected(Error::custom("invalid character: found `" + std::string(s.substr(0, 1)) + "`"));
     });

@@ -211,19 +211,19 @@ template <class T, class Fields>
   Reader& r = map.reader();
   std::size_t hint = 0;
   for (;;) {
-    BRELO_TRY(auto key, map.next_key());
+    PLATFORM_TRY(auto key, map.next_key());
     if (!key) break;
     std::size_t index = find_name(names, *key, hint);
     hint = index + 1;
     if (index == n) {
       if (deny_unknown) return std::unexpected(unknown_field(*key, names));
-      BRELO_TRY_VOID(map.skip_value());
+      PLATFORM_TRY_VOID(map.skip_value());
       continue;
     }
     if (seen[index]) return std::unexpected(duplicate_field(names[index]));
     seen[index] = true;
-    BRELO_TRY_VOID(map.colon());
-    BRELO_TRY_VOID((visit_at<Status>(fields, index, [&](const auto& f, auto) -> Status {
+    PLATFORM_TRY_VOID(map.colon());
+    PLATFORM_TRY_VOID((visit_at<Status>(fields, index, [&](const auto& f, auto) -> Status {
       using F = std::remove_cvref_t<decltype(f)>;
       return F::MemberCodec::read(r, out.*(f.member));
     })));

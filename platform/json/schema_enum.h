@@ -44,7 +44,7 @@ struct UnitEnumSchema {
   }
   // The enumerator named `text`, or the unknown-variant error (no position).
   [[nodiscard]] Result<E> from_name(std::string_view text) const {
-    BRELO_TRY(std::size_t i, index_of(text));
+    PLATFORM_TRY(std::size_t i, index_of(text));
     return values[i];
   }
   std::string_view name_of(E v) const {
@@ -55,7 +55,7 @@ struct UnitEnumSchema {
   [[nodiscard]] Status read(Reader& r, E& out) const {
     return r.read_enum([&](std::string_view s) { return index_of(s); },
                        [&](std::size_t i, VariantAccess& va) -> Status {
-                         BRELO_TRY_VOID(va.unit());
+                         PLATFORM_TRY_VOID(va.unit());
                          out = values[i];
                          return {};
                        });

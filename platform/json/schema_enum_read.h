@@ -19,9 +19,9 @@ struct UnitBodyVisitor {
   [[nodiscard]] Status seq(SeqAccess&) { return {}; }
   [[nodiscard]] Status map(MapAccess& map) {
     for (;;) {
-      BRELO_TRY(auto key, map.next_key());
+      PLATFORM_TRY(auto key, map.next_key());
       if (!key) return {};
-      BRELO_TRY_VOID(map.skip_value());
+      PLATFORM_TRY_VOID(map.skip_value());
     }
   }
 };
@@ -66,31 +66,31 @@ struct TagBufferVisitor {
   [[nodiscard]] Status string(std::string_view s) { return std::unexpected(invalid_type(Unexpected::str(s), exp.str())); }
   [[nodiscard]] Status seq(SeqAccess& seq) {
     is_seq = true;
-    BRELO_TRY(bool more, seq.next());
+    PLATFORM_TRY(bool more, seq.next());
     if (!more) return std::unexpected(missing_field(tag));
-    BRELO_TRY(index, r.read_identifier(match));
+    PLATFORM_TRY(index, r.read_identifier(match));
     for (;;) {
-      BRELO_TRY(more, seq.next());
+      PLATFORM_TRY(more, seq.next());
       if (!more) return {};
-      BRELO_TRY(std::string_view v, r.capture_content());
+      PLATFORM_TRY(std::string_view v, r.capture_content());
       body.element(v);
     }
   }
   [[nodiscard]] Status map(MapAccess& map) {
     bool seen = false;
     for (;;) {
-      BRELO_TRY(auto key, map.next_key());
+      PLATFORM_TRY(auto key, map.next_key());
       if (!key) break;
       if (*key == tag) {
         if (seen) return std::unexpected(duplicate_field(tag));
         seen = true;
-        BRELO_TRY_VOID(map.colon());
-        BRELO_TRY(index, r.read_identifier(match));
+        PLATFORM_TRY_VOID(map.colon());
+        PLATFORM_TRY(index, r.read_identifier(match));
         continue;
       }
       std::string_view raw_key = map.raw_key();
-      BRELO_TRY_VOID(map.colon());
-      BRELO_TRY(std::string_view v, r.capture_content());
+      PLATFORM_TRY_VOID(map.colon());
+      PLATFORM_TRY(std::string_view v, r.capture_content());
       body.member(raw_key, v);
     }
     if (!seen) return std::unexpected(missing_field(tag));
@@ -105,7 +105,7 @@ Status InternallyTaggedSchema<V, Ds...>::read(Reader& r, V& out) const {
   const auto names = detail::names_of(variants);
   auto match = detail::variant_matcher(names);
   detail::TagBufferVisitor<decltype(match)> buf{r, tag, Expecting("internally tagged enum ", name), match};
-  BRELO_TRY_VOID(r.read_any(buf));
+  PLATFORM_TRY_VOID(r.read_any(buf));
   std::string text = buf.is_seq ? "[" + buf.body.text + "]" : "{" + buf.body.text + "}";
   Reader sub(text, Reader::Mode::Content);
   return detail::visit_at<Status>(variants, buf.index, [&](const auto& d, auto) -> Status {
@@ -131,26 +131,26 @@ Status AdjacentlyTaggedSchema<V, Ds...>::read(Reader& r, V& out) const {
     // 0: no more keys, 1: the tag, 2: the content; other keys are skipped.
     auto next_relevant = [&]() -> Result<int> {
       for (;;) {
-        BRELO_TRY(auto key, map.next_key());
+        PLATFORM_TRY(auto key, map.next_key());
         if (!key) return 0;
         if (*key == tag) return 1;
         if (*key == content) return 2;
         if (deny_unknown) return std::unexpected(unknown_field(*key, keys));
-        BRELO_TRY_VOID(map.skip_value());
+        PLATFORM_TRY_VOID(map.skip_value());
       }
     };
     auto rest = [&]() -> Status {
-      BRELO_TRY(int k, next_relevant());
+      PLATFORM_TRY(int k, next_relevant());
       if (k == 1) return std::unexpected(duplicate_field(tag));
       if (k == 2) return std::unexpected(duplicate_field(content));
       return {};
     };
-    BRELO_TRY(int first, next_relevant());
+    PLATFORM_TRY(int first, next_relevant());
     if (first == 0) return std::unexpected(missing_field(tag));
     if (first == 1) {
-      BRELO_TRY_VOID(map.colon());
-      BRELO_TRY(std::size_t index, r.read_identifier(match));
-      BRELO_TRY(int second, next_relevant());
+      PLATFORM_TRY_VOID(map.colon());
+      PLATFORM_TRY(std::size_t index, r.read_identifier(match));
+      PLATFORM_TRY(int second, next_relevant());
       if (second == 1) return std::unexpected(duplicate_field(tag));
       if (second == 0) {
         bool unit = detail::visit_at<bool>(variants, index, [](const auto& d, auto) {
@@ -162,26 +162,26 @@ Status AdjacentlyTaggedSchema<V, Ds...>::read(Reader& r, V& out) const {
           return {};
         });
       }
-      BRELO_TRY_VOID(map.colon());
-      BRELO_TRY_VOID(read_data(r, index));
+      PLATFORM_TRY_VOID(map.colon());
+      PLATFORM_TRY_VOID(read_data(r, index));
       return rest();
     }
-    BRELO_TRY_VOID(map.colon());
-    BRELO_TRY(std::string_view buffered, r.capture_content());
-    BRELO_TRY(int second, next_relevant());
+    PLATFORM_TRY_VOID(map.colon());
+    PLATFORM_TRY(std::string_view buffered, r.capture_content());
+    PLATFORM_TRY(int second, next_relevant());
     if (second == 0) return std::unexpected(missing_field(tag));
     if (second == 2) return std::unexpected(duplicate_field(content));
-    BRELO_TRY_VOID(map.colon());
-    BRELO_TRY(std::size_t index, r.read_identifier(match));
+    PLATFORM_TRY_VOID(map.colon());
+    PLATFORM_TRY(std::size_t index, r.read_identifier(match));
     Reader sub(buffered, Reader::Mode::Content);
-    BRELO_TRY_VOID(read_data(sub, index));
+    PLATFORM_TRY_VOID(read_data(sub, index));
     return rest();
   };
   auto visit_seq = [&](SeqAccess& seq) -> Status {
-    BRELO_TRY(bool more, seq.next());
+    PLATFORM_TRY(bool more, seq.next());
     if (!more) return std::unexpected(invalid_length(0, exp.str()));
-    BRELO_TRY(std::size_t index, r.read_identifier(match));
-    BRELO_TRY(more, seq.next());
+    PLATFORM_TRY(std::size_t index, r.read_identifier(match));
+    PLATFORM_TRY(more, seq.next());
     if (!more) return std::unexpected(invalid_length(1, exp.str()));
     return read_data(r, index);
   };
@@ -190,7 +190,7 @@ Status AdjacentlyTaggedSchema<V, Ds...>::read(Reader& r, V& out) const {
 
 template <class V>
 Status UntaggedSchema<V>::read(Reader& r, V& out) const {
-  BRELO_TRY(std::string_view buffered, r.capture_content());
+  PLATFORM_TRY(std::string_view buffered, r.capture_content());
   auto& base = detail::variant_base(out);
   using Base = std::remove_cvref_t<decltype(base)>;
   bool matched = [&]<std::size_t... I>(std::index_sequence<I...>) {

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "platform/json/codec_types_testing.h"
 #include "platform/json/json.h"
-#include "platform/json/test_types.h"
 
 namespace platform::json {
 namespace {
@@ -239,9 +239,9 @@ TEST(JsonTagged, LenientReadingKeepsTheRawTextAndReason) {
   std::vector<Lenient<testing::Kind>> items;
   auto st = r.read_seq("a sequence", [&](SeqAccess& seq) -> Status {
     for (;;) {
-      BRELO_TRY(bool more, seq.next());
+      PLATFORM_TRY(bool more, seq.next());
       if (!more) return {};
-      BRELO_TRY(auto item, read_lenient<testing::Kind>(r));
+      PLATFORM_TRY(auto item, read_lenient<testing::Kind>(r));
       items.push_back(std::move(item));
     }
   });
@@ -269,13 +269,13 @@ TEST(JsonTagged, LenientReadGivesAFreshNestingBudget) {
   int depth = 0;
   std::function<Status()> descend = [&]() -> Status {
     if (depth == 100) {
-      BRELO_TRY(auto v, read_lenient<Value>(r));
+      PLATFORM_TRY(auto v, read_lenient<Value>(r));
       EXPECT_TRUE(std::holds_alternative<Value>(v));
       return {};
     }
     ++depth;
     return r.read_seq("a sequence", [&](SeqAccess& seq) -> Status {
-      BRELO_TRY_VOID(seq.next());
+      PLATFORM_TRY_VOID(seq.next());
       return descend();
     });
   };

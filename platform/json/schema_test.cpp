@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "platform/json/codec_types_testing.h"
 #include "platform/json/json.h"
-#include "platform/json/test_types.h"
 
 namespace platform::json {
 namespace {
@@ -294,7 +294,7 @@ bool empty_items(const std::vector<int>& v) { return v.empty(); }
 // Writes the number as a string, reads it back from one.
 struct DecimalString {
   static Status read(Reader& r, std::uint64_t& out) {
-    BRELO_TRY(out, r.read_str_with("a decimal string", [](std::string_view s) -> Result<std::uint64_t> {
+    PLATFORM_TRY(out, r.read_str_with("a decimal string", [](std::string_view s) -> Result<std::uint64_t> {
       std::uint64_t v = 0;
       for (char c : s) {
         if (c < '0' || c > '9') return std::unexpected(invalid_value(Unexpected::str(s), "a decimal string"));

@@ -11,8 +11,8 @@ Result<std::string> read_tag_probe(std::string_view text) {
   using Probe = std::variant<std::string, std::map<std::string, IgnoredAny>>;
   Reader r(text);
   Probe probe;
-  BRELO_TRY_VOID(UntaggedSchema<Probe>{"TagProbe"}.read(r, probe));
-  BRELO_TRY_VOID(r.end());
+  PLATFORM_TRY_VOID(UntaggedSchema<Probe>{"TagProbe"}.read(r, probe));
+  PLATFORM_TRY_VOID(r.end());
   if (const auto* s = std::get_if<std::string>(&probe)) return *s;
   const auto& keys = std::get<1>(probe);
   return keys.empty() ? std::string() : keys.begin()->first;

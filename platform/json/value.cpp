@@ -255,9 +255,9 @@ struct ValueVisitor {
   Status seq(SeqAccess& seq) {
     Value::Array items;
     for (;;) {
-      BRELO_TRY(bool more, seq.next());
+      PLATFORM_TRY(bool more, seq.next());
       if (!more) break;
-      BRELO_TRY_VOID(r.read_any(ValueVisitor{r, items.emplace_back()}));
+      PLATFORM_TRY_VOID(r.read_any(ValueVisitor{r, items.emplace_back()}));
     }
     out = Value(std::move(items));
     return {};
@@ -271,11 +271,11 @@ Status ValueVisitor::map(MapAccess& map) {
   Object object;
   auto& members = Codec<Value>::members(object);
   for (;;) {
-    BRELO_TRY(auto key, map.next_key());
+    PLATFORM_TRY(auto key, map.next_key());
     if (!key) break;
     auto& m = members.emplace_back(std::string(*key), Value());
-    BRELO_TRY_VOID(map.colon());
-    BRELO_TRY_VOID(r.read_any(ValueVisitor{r, m.second}));
+    PLATFORM_TRY_VOID(map.colon());
+    PLATFORM_TRY_VOID(r.read_any(ValueVisitor{r, m.second}));
   }
   dedupe(members);
   out = Value(std::move(object));
@@ -313,8 +313,8 @@ void Codec<Value>::write(Writer& w, const Value& v) {
 Result<Value> parse(std::string_view text) {
   Reader r(text);
   Value v;
-  BRELO_TRY_VOID(Codec<Value>::read(r, v));
-  BRELO_TRY_VOID(r.end());
+  PLATFORM_TRY_VOID(Codec<Value>::read(r, v));
+  PLATFORM_TRY_VOID(r.end());
   return v;
 }
 

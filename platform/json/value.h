@@ -5,7 +5,7 @@
 // an array or an object whose members keep their insertion order. Reading a
 // text with a repeated key keeps the key's first place and its last value.
 //
-//   BRELO_TRY(Value v, parse("{\"b\":1,\"a\":[true,null]}"));
+//   PLATFORM_TRY(Value v, parse("{\"b\":1,\"a\":[true,null]}"));
 //   v["a"][0].as_bool();                 // true
 //   v.find("zzz");                       // nullptr
 //   v["b"].as_u64();                     // 1

@@ -7,10 +7,10 @@
 namespace platform::kit {
 
 namespace tree_actions {
-BRELO_ACTIONS(kit_tree, SelectPrev, SelectNext, Collapse, Expand, Activate)
+PLATFORM_UI_ACTIONS(kit_tree, SelectPrev, SelectNext, Collapse, Expand, Activate)
 }
 namespace dialog_actions {
-BRELO_ACTIONS(kit_dialog, Cancel, Confirm)
+PLATFORM_UI_ACTIONS(kit_dialog, Cancel, Confirm)
 }
 
 // Key contexts the kit's views declare.

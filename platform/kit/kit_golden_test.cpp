@@ -13,7 +13,8 @@
 #include "platform/kit/sidebar.h"
 #include "platform/kit/theme.h"
 #include "platform/kit/tree.h"
-#include "platform/ui/test_app.h"
+#include "platform/ui/app_testing.h"
+#include "platform/ui/golden_testing.h"
 
 namespace platform::kit {
 namespace {
@@ -49,7 +50,7 @@ class KitGolden : public ::testing::TestWithParam<ThemeMode> {
   void check(TestWindow& tw, const std::string& name) {
     t.run_until_parked();
     std::string file = name + (GetParam() == ThemeMode::Light ? "-light.png" : "-dark.png");
-    auto r = check_golden(tw.capture(), std::filesystem::path(BRELO_KIT_TESTDATA) / file);
+    auto r = check_golden(tw.capture(), std::filesystem::path(PLATFORM_KIT_TESTDATA) / file);
     EXPECT_TRUE(r.ok) << r.message;
   }
   TestAppContext t;
@@ -91,7 +92,7 @@ TEST_P(KitGolden, Controls) {
 TEST_P(KitGolden, TitleBar) {
   auto tw = open({480, 80}, [](Window&, App&) {
     return AnyElement(div().flex_col().size_full().child(
-        title_bar("Brelo — Notes").leading(AnyElement(div().pl(px(8)).child(icon("icons/folder.svg").size(16))))));
+        title_bar("Notes — Inbox").leading(AnyElement(div().pl(px(8)).child(icon("icons/folder.svg").size(16))))));
   });
   check(tw, "title-bar");
 }

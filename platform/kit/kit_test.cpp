@@ -12,7 +12,7 @@
 #include "platform/kit/root.h"
 #include "platform/kit/theme.h"
 #include "platform/kit/tree.h"
-#include "platform/ui/test_app.h"
+#include "platform/ui/app_testing.h"
 
 namespace platform::kit {
 namespace {

@@ -8,8 +8,8 @@ namespace platform::sqlite {
 
 Result<std::int64_t> unix_millis_now(Connection& db) {
   static const std::string kSql = "SELECT " + std::string(kUnixMillisNowSql);
-  BRELO_TRY(Statement stmt, db.prepare(kSql));
-  BRELO_TRY(StepResult step, stmt.step());
+  PLATFORM_TRY(Statement stmt, db.prepare(kSql));
+  PLATFORM_TRY(StepResult step, stmt.step());
   (void)step;  // a SELECT without FROM always answers one row
   return stmt.get_int64(0);
 }

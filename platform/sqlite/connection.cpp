@@ -186,7 +186,7 @@ Status Connection::exec(std::string_view sql) {
     if (raw_stmt == nullptr) continue;  // white space or a comment
     Statement stmt(db_, raw_stmt, used);
     for (;;) {
-      BRELO_TRY(StepResult step, stmt.step());
+      PLATFORM_TRY(StepResult step, stmt.step());
       if (step == StepResult::Done) break;
     }
   }
@@ -194,7 +194,7 @@ Status Connection::exec(std::string_view sql) {
 }
 
 Result<bool> Connection::stmt_readonly(std::string_view sql) {
-  BRELO_TRY(Statement stmt, prepare(sql));
+  PLATFORM_TRY(Statement stmt, prepare(sql));
   return stmt.readonly();
 }
 
@@ -202,7 +202,7 @@ Result<CachedStatement> Connection::prepare_cached(std::string_view sql) {
   if (auto idle = cache_->take(sql)) {
     return CachedStatement(cache_, std::string(sql), std::move(*idle));
   }
-  BRELO_TRY(Statement stmt, prepare(sql, PrepareOptions{.persistent = true}));
+  PLATFORM_TRY(Statement stmt, prepare(sql, PrepareOptions{.persistent = true}));
   return CachedStatement(cache_, std::string(sql), std::move(stmt));
 }
 
@@ -220,20 +220,20 @@ void Connection::flush_statement_cache() { cache_->clear(); }
 // ---------------------------------------------------------------- pragmas
 
 Status Connection::set_pragma(std::string_view name, std::int64_t value) {
-  BRELO_TRY_VOID(check_pragma_name(name));
+  PLATFORM_TRY_VOID(check_pragma_name(name));
   return exec(fmt::format("PRAGMA {}={}", name, value));
 }
 
 Status Connection::set_pragma(std::string_view name, std::string_view value) {
-  BRELO_TRY_VOID(check_pragma_name(name));
+  PLATFORM_TRY_VOID(check_pragma_name(name));
   return exec(fmt::format("PRAGMA {}={}", name, quote_literal(value)));
 }
 
 namespace {
 [[nodiscard]] Result<Statement> pragma_row(Connection& db, std::string_view name) {
-  BRELO_TRY_VOID(check_pragma_name(name));
-  BRELO_TRY(Statement stmt, db.prepare(fmt::format("PRAGMA {}", name)));
-  BRELO_TRY(StepResult step, stmt.step());
+  PLATFORM_TRY_VOID(check_pragma_name(name));
+  PLATFORM_TRY(Statement stmt, db.prepare(fmt::format("PRAGMA {}", name)));
+  PLATFORM_TRY(StepResult step, stmt.step());
   if (step == StepResult::Done || stmt.column_count() == 0) {
     return std::unexpected(SqliteError::layer(SqliteErrorKind::NoRow, SQLITE_NOTFOUND,
                                               fmt::format("pragma {} answered no row", name)));
@@ -243,12 +243,12 @@ namespace {
 }  // namespace
 
 Result<std::int64_t> Connection::pragma_integer(std::string_view name) {
-  BRELO_TRY(Statement stmt, pragma_row(*this, name));
+  PLATFORM_TRY(Statement stmt, pragma_row(*this, name));
   return stmt.get_int64(0);
 }
 
 Result<std::string> Connection::pragma_text(std::string_view name) {
-  BRELO_TRY(Statement stmt, pragma_row(*this, name));
+  PLATFORM_TRY(Statement stmt, pragma_row(*this, name));
   // Pragmas answer numbers for some settings (e.g. synchronous); their text form is fine here.
   if (stmt.is_null(0)) return std::unexpected(stmt.get_text(0).error());
   return stmt.column_string(0);

@@ -8,29 +8,29 @@
 //   using namespace platform::sqlite;
 //
 //   Status open_and_write(const std::filesystem::path& path) {
-//     BRELO_TRY(Connection db, Connection::open(path, OpenFlags::ReadWrite | OpenFlags::Create |
+//     PLATFORM_TRY(Connection db, Connection::open(path, OpenFlags::ReadWrite | OpenFlags::Create |
 //                                                       OpenFlags::NoMutex));
-//     BRELO_TRY_VOID(db.set_busy_timeout(std::chrono::milliseconds(5000)));
-//     BRELO_TRY_VOID(db.set_pragma("foreign_keys", "ON"));     // PRAGMA foreign_keys='ON'
-//     BRELO_TRY_VOID(db.set_pragma("journal_mode", "WAL"));
-//     BRELO_TRY_VOID(db.set_pragma("cache_size", -1024));      // PRAGMA cache_size=-1024
-//     BRELO_TRY_VOID(db.exec("CREATE TABLE IF NOT EXISTS t(id BLOB PRIMARY KEY, n INTEGER) STRICT;"
+//     PLATFORM_TRY_VOID(db.set_busy_timeout(std::chrono::milliseconds(5000)));
+//     PLATFORM_TRY_VOID(db.set_pragma("foreign_keys", "ON"));     // PRAGMA foreign_keys='ON'
+//     PLATFORM_TRY_VOID(db.set_pragma("journal_mode", "WAL"));
+//     PLATFORM_TRY_VOID(db.set_pragma("cache_size", -1024));      // PRAGMA cache_size=-1024
+//     PLATFORM_TRY_VOID(db.exec("CREATE TABLE IF NOT EXISTS t(id BLOB PRIMARY KEY, n INTEGER) STRICT;"
 //                            "CREATE INDEX IF NOT EXISTS t_n ON t(n);"));   // a batch
 //
-//     BRELO_TRY(Transaction tx, Transaction::begin(db));       // "BEGIN DEFERRED"
-//     BRELO_TRY(Statement insert, db.prepare("INSERT INTO t(id, n) VALUES (?1, ?2)"));
+//     PLATFORM_TRY(Transaction tx, Transaction::begin(db));       // "BEGIN DEFERRED"
+//     PLATFORM_TRY(Statement insert, db.prepare("INSERT INTO t(id, n) VALUES (?1, ?2)"));
 //     std::array<std::uint8_t, 16> id{};                     // a 16-byte id binds as a BLOB
-//     BRELO_TRY_VOID(insert.bind_all(id, 42));
-//     BRELO_TRY(std::int64_t changed, insert.execute());      // rows changed: 1
-//     BRELO_TRY(std::int64_t updated,
+//     PLATFORM_TRY_VOID(insert.bind_all(id, 42));
+//     PLATFORM_TRY(std::int64_t changed, insert.execute());      // rows changed: 1
+//     PLATFORM_TRY(std::int64_t updated,
 //               db.execute("UPDATE t SET n = n + 1 WHERE n = ?1", 42));
 //     return tx.commit();          // leaving without commit() rolls back
 //   }
 //
 //   // Reading rows: see statement.h. A cached statement (prepare_cached) goes back
 //   // to the connection's cache, reset and unbound, when the handle is dropped:
-//   BRELO_TRY(CachedStatement stmt, db.prepare_cached("SELECT n FROM t WHERE id = ?1"));
-//   BRELO_TRY_VOID(stmt->bind(1, id));
+//   PLATFORM_TRY(CachedStatement stmt, db.prepare_cached("SELECT n FROM t WHERE id = ?1"));
+//   PLATFORM_TRY_VOID(stmt->bind(1, id));
 //
 //   // Bounding a query's run time (the handler returns true to interrupt; the
 //   // statement then fails with SQLITE_INTERRUPT "interrupted"):
@@ -134,8 +134,8 @@ class Connection {
   // (the count must match), steps to the end and returns the rows changed.
   template <class... Args>
   [[nodiscard]] Result<std::int64_t> execute(std::string_view sql, const Args&... args) {
-    BRELO_TRY(Statement stmt, prepare(sql));
-    BRELO_TRY_VOID(stmt.bind_all(args...));
+    PLATFORM_TRY(Statement stmt, prepare(sql));
+    PLATFORM_TRY_VOID(stmt.bind_all(args...));
     return stmt.execute();
   }
 

@@ -9,7 +9,7 @@
 #include <climits>
 #include <thread>
 
-#include "platform/sqlite/test_support.h"
+#include "platform/sqlite/database_testing.h"
 #include "platform/sqlite/transaction.h"
 
 namespace platform::sqlite {

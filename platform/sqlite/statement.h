@@ -4,14 +4,14 @@
 // 1-based index or by name (with its prefix: ":name", "?1", "@x", "$y"); columns
 // are read by 0-based index. A statement must not be used from two threads at once.
 //
-//   BRELO_TRY(auto stmt, db.prepare("SELECT id, name, icon_json FROM tags WHERE workspace_id = ?1"));
-//   BRELO_TRY_VOID(stmt.bind(1, std::span<const std::uint8_t>(workspace_id)));
+//   PLATFORM_TRY(auto stmt, db.prepare("SELECT id, name, icon_json FROM tags WHERE workspace_id = ?1"));
+//   PLATFORM_TRY_VOID(stmt.bind(1, std::span<const std::uint8_t>(workspace_id)));
 //   for (;;) {
-//     BRELO_TRY(StepResult s, stmt.step());
+//     PLATFORM_TRY(StepResult s, stmt.step());
 //     if (s == StepResult::Done) break;
-//     BRELO_TRY(auto id, stmt.get_blob16(0));              // refuses a blob of another length
-//     BRELO_TRY(std::string_view name, stmt.get_text(1));  // valid until the next step/reset
-//     BRELO_TRY(std::optional<std::string_view> icon, stmt.get_optional_text(2));
+//     PLATFORM_TRY(auto id, stmt.get_blob16(0));              // refuses a blob of another length
+//     PLATFORM_TRY(std::string_view name, stmt.get_text(1));  // valid until the next step/reset
+//     PLATFORM_TRY(std::optional<std::string_view> icon, stmt.get_optional_text(2));
 //   }
 //
 // Raw column access (column_int64, column_text, ...) converts as SQLite does
@@ -123,7 +123,7 @@ class Statement {
   // An unknown name fails with UnknownParameter.
   template <class T>
   [[nodiscard]] Status bind(std::string_view name, const T& value) {
-    BRELO_TRY(int index, parameter_index(name));
+    PLATFORM_TRY(int index, parameter_index(name));
     return bind(index, value);
   }
 
@@ -131,7 +131,7 @@ class Statement {
   // statement has exactly N parameters (WrongParameterCount otherwise).
   template <class... Args>
   [[nodiscard]] Status bind_all(const Args&... args) {
-    BRELO_TRY_VOID(expect_parameter_count(static_cast<int>(sizeof...(Args))));
+    PLATFORM_TRY_VOID(expect_parameter_count(static_cast<int>(sizeof...(Args))));
     if constexpr (sizeof...(Args) == 0) {
       return {};
     } else {
@@ -219,7 +219,7 @@ class Statement {
       : db_(db), stmt_(stmt), tail_offset_(tail_offset) {}
   template <class T, class... Rest>
   [[nodiscard]] Status bind_from(int index, const T& first, const Rest&... rest) {
-    BRELO_TRY_VOID(bind(index, first));
+    PLATFORM_TRY_VOID(bind(index, first));
     if constexpr (sizeof...(Rest) == 0) {
       return {};
     } else {

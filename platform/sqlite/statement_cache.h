@@ -7,9 +7,9 @@
 // most recently used; beyond the capacity the least recently used statement is
 // finalised. Capacity 0 disables keeping (every handle finalises its statement).
 //
-//   BRELO_TRY(CachedStatement stmt, db.prepare_cached("SELECT payload FROM blobs WHERE id = ?1"));
-//   BRELO_TRY_VOID(stmt->bind(1, id));
-//   BRELO_TRY(StepResult s, stmt->step());
+//   PLATFORM_TRY(CachedStatement stmt, db.prepare_cached("SELECT payload FROM blobs WHERE id = ?1"));
+//   PLATFORM_TRY_VOID(stmt->bind(1, id));
+//   PLATFORM_TRY(StepResult s, stmt->step());
 //
 // The cache is not thread-safe: like its connection it is used by one thread at a time.
 #pragma once

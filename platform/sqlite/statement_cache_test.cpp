@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sqlite/connection.h"
-#include "platform/sqlite/test_support.h"
+#include "platform/sqlite/database_testing.h"
 
 namespace platform::sqlite {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/sqlite/connection.h"
-#include "platform/sqlite/test_support.h"
+#include "platform/sqlite/database_testing.h"
 
 namespace platform::sqlite {
 namespace {

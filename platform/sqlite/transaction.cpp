@@ -38,12 +38,12 @@ std::atomic<std::uint64_t> next_savepoint{1};
 }  // namespace
 
 Result<Transaction> Transaction::begin(Connection& db, TransactionKind kind) {
-  BRELO_TRY_VOID(db.exec(begin_sql(kind)));
+  PLATFORM_TRY_VOID(db.exec(begin_sql(kind)));
   return Transaction(db, std::string());
 }
 
 Result<Transaction> Transaction::savepoint(Connection& db) {
-  return savepoint(db, fmt::format("brelo_sp_{}", next_savepoint.fetch_add(1, std::memory_order_relaxed)));
+  return savepoint(db, fmt::format("savepoint_{}", next_savepoint.fetch_add(1, std::memory_order_relaxed)));
 }
 
 Result<Transaction> Transaction::savepoint(Connection& db, std::string_view name) {
@@ -51,7 +51,7 @@ Result<Transaction> Transaction::savepoint(Connection& db, std::string_view name
     return std::unexpected(SqliteError::layer(SqliteErrorKind::InvalidArgument, SQLITE_MISUSE,
                                               fmt::format("invalid savepoint name: {}", name)));
   }
-  BRELO_TRY_VOID(db.exec(fmt::format("SAVEPOINT {}", name)));
+  PLATFORM_TRY_VOID(db.exec(fmt::format("SAVEPOINT {}", name)));
   return Transaction(db, std::string(name));
 }
 
@@ -93,7 +93,7 @@ Status Transaction::rollback() {
   Connection* db = std::exchange(db_, nullptr);
   if (savepoint_.empty()) return db->exec("ROLLBACK");
   // ROLLBACK TO undoes the changes but leaves the savepoint open; RELEASE ends it.
-  BRELO_TRY_VOID(db->exec(fmt::format("ROLLBACK TO {}", savepoint_)));
+  PLATFORM_TRY_VOID(db->exec(fmt::format("ROLLBACK TO {}", savepoint_)));
   return db->exec(fmt::format("RELEASE {}", savepoint_));
 }
 

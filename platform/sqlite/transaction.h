@@ -1,14 +1,14 @@
 // platform/sqlite/transaction.h — transaction and savepoint guards.
 //
 // A Transaction rolls back when destroyed unless commit() succeeded, so every
-// early return (BRELO_TRY) leaves nothing half-written:
+// early return (PLATFORM_TRY) leaves nothing half-written:
 //
-//   BRELO_TRY(Transaction tx, Transaction::begin(db, TransactionKind::Immediate));
-//   BRELO_TRY(auto n, db.execute("UPDATE nodes SET version = version + 1 WHERE id = ?1", id));
+//   PLATFORM_TRY(Transaction tx, Transaction::begin(db, TransactionKind::Immediate));
+//   PLATFORM_TRY(auto n, db.execute("UPDATE nodes SET version = version + 1 WHERE id = ?1", id));
 //   {
-//     BRELO_TRY(Transaction sp, Transaction::savepoint(db));   // nested: SAVEPOINT brelo_sp_1
+//     PLATFORM_TRY(Transaction sp, Transaction::savepoint(db));   // nested: SAVEPOINT savepoint_1
 //     if (!try_optional_step(db)) return sp.rollback();         // ROLLBACK TO + RELEASE
-//     BRELO_TRY_VOID(sp.commit());                              // RELEASE
+//     PLATFORM_TRY_VOID(sp.commit());                              // RELEASE
 //   }
 //   return tx.commit();                                         // COMMIT
 //

@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include "platform/sqlite/connection.h"
-#include "platform/sqlite/test_support.h"
+#include "platform/sqlite/database_testing.h"
 
 namespace platform::sqlite {
 namespace {
@@ -48,9 +48,9 @@ TEST_F(TransactionTest, CommitKeepsAndRollbackDiscards) {
 
 TEST_F(TransactionTest, DestructionWithoutCommitRollsBack) {
   auto early_return = [&]() -> Status {
-    BRELO_TRY(Transaction tx, Transaction::begin(*db_, TransactionKind::Exclusive));
-    BRELO_TRY_VOID(db_->execute("INSERT INTO t VALUES (5)"));
-    BRELO_TRY_VOID(db_->execute("INSERT INTO missing VALUES (6)"));  // fails: tx goes out of scope
+    PLATFORM_TRY(Transaction tx, Transaction::begin(*db_, TransactionKind::Exclusive));
+    PLATFORM_TRY_VOID(db_->execute("INSERT INTO t VALUES (5)"));
+    PLATFORM_TRY_VOID(db_->execute("INSERT INTO missing VALUES (6)"));  // fails: tx goes out of scope
     return tx.commit();
   };
   auto r = early_return();

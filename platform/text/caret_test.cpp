@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/base/unicode.h"
+#include "platform/text/fonts_testing.h"
 #include "platform/text/layout_builder.h"
-#include "platform/text/test_fonts.h"
 
 namespace platform::text {
 namespace {

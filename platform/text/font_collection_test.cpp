@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/text/test_fonts.h"
+#include "platform/text/fonts_testing.h"
 
 namespace platform::text {
 namespace {

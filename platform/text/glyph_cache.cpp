@@ -235,7 +235,7 @@ base::Result<std::shared_ptr<const GlyphImage>, ScaleError> GlyphCache::get(Scal
     return entries_[hit].image;
   }
   ++stats_.misses;
-  BRELO_TRY(Scaler scaler, context.scaler(request.font, request.size, request.hint, request.coords));
+  PLATFORM_TRY(Scaler scaler, context.scaler(request.font, request.size, request.hint, request.coords));
   RenderOptions options;
   options.sources = default_sources(request.color_glyph);
   options.offset_x = request.subpixel_variant * 0.25f;

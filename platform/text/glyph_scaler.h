@@ -3,7 +3,7 @@
 // colour bitmap strikes (CBDT emoji), subpixel offsets, embolden, transforms.
 //
 //   ScaleContext& context = ScaleContext::for_this_thread();
-//   BRELO_TRY(Scaler scaler, context.scaler(FontRef{face.blob, face.face_index}, 24.0f, /*hint=*/true, coords));
+//   PLATFORM_TRY(Scaler scaler, context.scaler(FontRef{face.blob, face.face_index}, 24.0f, /*hint=*/true, coords));
 //   RenderOptions options{.sources = default_sources(false), .offset_x = 0.25f};
 //   std::optional<GlyphImage> image = scaler.render(glyph_id, options);
 //

@@ -8,9 +8,9 @@
 #include <list>
 #include <numeric>
 
+#include "platform/text/fonts_testing.h"
 #include "platform/text/glyph_cache.h"
 #include "platform/text/layout_builder.h"
-#include "platform/text/test_fonts.h"
 
 namespace platform::text {
 namespace {
@@ -168,10 +168,10 @@ TEST(GlyphScaler, RendersColourOutlineLayersWithPaletteAndTextColour) {
   auto ids = (*fonts)->add_font_blob(*blob);
   ASSERT_TRUE(ids);
   EXPECT_TRUE((*fonts)->face(ids->front()).color);
-  EXPECT_EQ((*fonts)->face(ids->front()).family, "Brelo Colr Test");
+  EXPECT_EQ((*fonts)->face(ids->front()).family, "Probe Colr Test");
   LayoutContext context(*fonts);
   LayoutBuilder builder(context, "AA");
-  auto style = builder.add_style(TextStyle{.font_family = "Brelo Colr Test"});
+  auto style = builder.add_style(TextStyle{.font_family = "Probe Colr Test"});
   ASSERT_TRUE(builder.push_run(0, 2, *style));
   auto layout = builder.build();
   ASSERT_TRUE(layout);

@@ -14,9 +14,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/text/fonts_testing.h"
 #include "platform/text/layout_builder.h"
 #include "platform/text/paragraph_painter.h"
-#include "platform/text/test_fonts.h"
 
 namespace platform::text {
 namespace {
@@ -60,7 +60,7 @@ std::vector<std::uint8_t> unpremultiply(const RgbaImage& image) {
 RgbaImage draw_paragraph(float scale) {
   static LayoutContext context(test_fonts());
   const std::string text =
-      "Brelo draws text: bold, italic, underlined and struck words, code(), 中文排版, "
+      "This draws text: bold, italic, underlined and struck words, code(), 中文排版, "
       "שלום עולם, مرحبا بالعالم and emoji 😀👍🏽🇩🇪.\nA second paragraph after a hard break.";
   LayoutBuilder builder(context, text);
   auto add = [&](TextStyle style) {

@@ -3,9 +3,9 @@
 //
 //   LayoutContext context(fonts);                 // one per thread, reused
 //   LayoutBuilder builder(context, "Hello, world");
-//   BRELO_TRY(StyleIndex body, builder.add_style(TextStyle{.font_size = 16}));
-//   BRELO_TRY_VOID(builder.push_run(0, 12, body));
-//   BRELO_TRY(Layout layout, builder.build());
+//   PLATFORM_TRY(StyleIndex body, builder.add_style(TextStyle{.font_size = 16}));
+//   PLATFORM_TRY_VOID(builder.push_run(0, 12, body));
+//   PLATFORM_TRY(Layout layout, builder.build());
 //   layout.break_lines(320.0f);
 //   layout.align(Alignment::Start);
 #pragma once

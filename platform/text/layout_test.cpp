@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/text/fonts_testing.h"
 #include "platform/text/layout_builder.h"
-#include "platform/text/test_fonts.h"
 
 namespace platform::text {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/app_testing.h"
 #include "platform/ui/async_app.h"
-#include "platform/ui/test_app.h"
 
 namespace platform::ui {
 namespace {

@@ -128,7 +128,7 @@ TextResult<FontId> FontRegistry::id_for_face(text::FontId face_id) {
     return std::unexpected(TextSystemFailure{TextSystemError::UnknownFont, fmt::format("face {}", face_id)});
   }
   const text::FontFace& face = fonts->face(face_id);
-  BRELO_TRY_VOID(register_with_qt(face.blob));
+  PLATFORM_TRY_VOID(register_with_qt(face.blob));
   FontEntry e;
   e.face = &face;
   e.blob = face.blob;

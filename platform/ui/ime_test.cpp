@@ -12,14 +12,14 @@
 
 #include <memory>
 
+#include "platform/ui/app_testing.h"
 #include "platform/ui/elements.h"
-#include "platform/ui/test_app.h"
-#include "platform/ui/test_root.h"
+#include "platform/ui/root_testing.h"
 #include "platform/ui/window_qt.h"
 
 namespace platform::ui {
 namespace ime_test {
-BRELO_ACTIONS(test_ime, Undo)
+PLATFORM_UI_ACTIONS(test_ime, Undo)
 }
 namespace {
 

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/app_testing.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/keymap.h"
-#include "platform/ui/test_app.h"
-#include "platform/ui/test_root.h"
+#include "platform/ui/root_testing.h"
 
 namespace platform::ui {
 namespace input_test {
-BRELO_ACTIONS(test_editor, Tab, Undo, Redo, Cancel)
-BRELO_ACTIONS(test_board, Ignore)
+PLATFORM_UI_ACTIONS(test_editor, Tab, Undo, Redo, Cancel)
+PLATFORM_UI_ACTIONS(test_board, Ignore)
 }  // namespace input_test
 
 namespace {

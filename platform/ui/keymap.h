@@ -66,7 +66,7 @@ class UnitAction : public Action {
   std::unique_ptr<Action> boxed_clone() const override { return std::make_unique<Derived>(); }
 };
 
-// Actions by name: every action declared with BRELO_ACTIONS registers a
+// Actions by name: every action declared with PLATFORM_UI_ACTIONS registers a
 // builder at start-up (for keymaps read from text).
 class ActionRegistry {
  public:
@@ -87,22 +87,22 @@ struct RegisterAction {
 };
 }  // namespace detail
 
-#define BRELO_ACTION_DECLARE_(ns, Name)                                                          \
+#define PLATFORM_UI_ACTION_DECLARE_(ns, Name)                                                    \
   struct Name : ::platform::ui::UnitAction<Name> {                                               \
     static constexpr std::string_view kName = #ns "::" #Name;                                    \
   };                                                                                             \
-  inline const ::platform::ui::detail::RegisterAction<Name> brelo_register_action_##Name{};
-#define BRELO_PARENS_ ()
-#define BRELO_EXPAND_(...) BRELO_EXPAND3_(BRELO_EXPAND3_(BRELO_EXPAND3_(BRELO_EXPAND3_(__VA_ARGS__))))
-#define BRELO_EXPAND3_(...) BRELO_EXPAND2_(BRELO_EXPAND2_(BRELO_EXPAND2_(BRELO_EXPAND2_(__VA_ARGS__))))
-#define BRELO_EXPAND2_(...) BRELO_EXPAND1_(BRELO_EXPAND1_(BRELO_EXPAND1_(BRELO_EXPAND1_(__VA_ARGS__))))
-#define BRELO_EXPAND1_(...) __VA_ARGS__
-#define BRELO_ACTIONS_EACH_(ns, a, ...) \
-  BRELO_ACTION_DECLARE_(ns, a) __VA_OPT__(BRELO_ACTIONS_AGAIN_ BRELO_PARENS_(ns, __VA_ARGS__))
-#define BRELO_ACTIONS_AGAIN_() BRELO_ACTIONS_EACH_
+  inline const ::platform::ui::detail::RegisterAction<Name> register_action_##Name{};
+#define PLATFORM_UI_PARENS_ ()
+#define PLATFORM_UI_EXPAND_(...) PLATFORM_UI_EXPAND3_(PLATFORM_UI_EXPAND3_(PLATFORM_UI_EXPAND3_(PLATFORM_UI_EXPAND3_(__VA_ARGS__))))
+#define PLATFORM_UI_EXPAND3_(...) PLATFORM_UI_EXPAND2_(PLATFORM_UI_EXPAND2_(PLATFORM_UI_EXPAND2_(PLATFORM_UI_EXPAND2_(__VA_ARGS__))))
+#define PLATFORM_UI_EXPAND2_(...) PLATFORM_UI_EXPAND1_(PLATFORM_UI_EXPAND1_(PLATFORM_UI_EXPAND1_(PLATFORM_UI_EXPAND1_(__VA_ARGS__))))
+#define PLATFORM_UI_EXPAND1_(...) __VA_ARGS__
+#define PLATFORM_UI_ACTIONS_EACH_(ns, a, ...) \
+  PLATFORM_UI_ACTION_DECLARE_(ns, a) __VA_OPT__(PLATFORM_UI_ACTIONS_AGAIN_ PLATFORM_UI_PARENS_(ns, __VA_ARGS__))
+#define PLATFORM_UI_ACTIONS_AGAIN_() PLATFORM_UI_ACTIONS_EACH_
 // Declares unit actions named "ns::Name" in the current C++ namespace:
-//   BRELO_ACTIONS(tovrel, Newline, SoftLineBreak, Tab)
-#define BRELO_ACTIONS(ns, ...) __VA_OPT__(BRELO_EXPAND_(BRELO_ACTIONS_EACH_(ns, __VA_ARGS__)))
+//   PLATFORM_UI_ACTIONS(tovrel, Newline, SoftLineBreak, Tab)
+#define PLATFORM_UI_ACTIONS(ns, ...) __VA_OPT__(PLATFORM_UI_EXPAND_(PLATFORM_UI_ACTIONS_EACH_(ns, __VA_ARGS__)))
 
 // ---- bindings and keymap
 

@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/app_testing.h"
 #include "platform/ui/elements.h"
-#include "platform/ui/test_app.h"
+#include "platform/ui/golden_testing.h"
 
 namespace platform::ui {
 namespace {
@@ -78,7 +79,7 @@ AnyElement primitives() {
       .child(svg(icon).size(px(32)).text_color(rgb(0xdc2626)))
       .child(div().opacity(0.5f).w(px(60)).h(px(40)).bg(rgb(0x000000)))
       .child(div().w(px(150)).text_size(14).text_color(rgb(0x1f2937))
-                 .child(text("Brelo wraps text at word boundaries. 你好")));
+                 .child(text("This wraps text at word boundaries. 你好")));
 }
 
 class RenderGolden : public ::testing::TestWithParam<float> {};
@@ -91,7 +92,7 @@ TEST_P(RenderGolden, PrimitivesMatchTheGolden) {
   auto pic = tw.capture();
   EXPECT_EQ(pic.width, static_cast<int>(420 * GetParam()));
   auto name = fmt::format("primitives@{}x.png", static_cast<int>(GetParam()));
-  GoldenResult r = check_golden(pic, std::filesystem::path(BRELO_UI_TESTDATA) / name);
+  GoldenResult r = check_golden(pic, std::filesystem::path(PLATFORM_UI_TESTDATA) / name);
   EXPECT_TRUE(r.ok) << r.message;
 }
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/app_testing.h"
 #include "platform/ui/elements.h"
-#include "platform/ui/test_app.h"
-#include "platform/ui/test_root.h"
+#include "platform/ui/root_testing.h"
 
 namespace platform::ui {
 namespace {

@@ -15,7 +15,7 @@ TextSystem& Window::text_system() {
 
 base::Status<TextSystemFailure> Window::paint_glyph(Point origin, FontId font, GlyphId glyph, float font_size,
                                                      Hsla color) {
-  BRELO_TRY_VOID(FontRegistry::instance().check_glyph(font, glyph, font_size));
+  PLATFORM_TRY_VOID(FontRegistry::instance().check_glyph(font, glyph, font_size));
   const ContentMask mask = masks_.back();
   // A glyph reaches at most a few ems from its origin; farther outside the
   // mask it cannot show.

@@ -79,7 +79,7 @@ base::Status<TextSystemFailure> TextSystem::add_font_blobs(std::span<const std::
     }
     // Qt first: a font it refuses must not become resolvable through the
     // collection alone, or the two paths would disagree about it.
-    BRELO_TRY_VOID(registry.register_with_qt(blob));
+    PLATFORM_TRY_VOID(registry.register_with_qt(blob));
     if (const auto& fonts = registry.collection()) {
       if (auto added = fonts->add_font_blob(blob); !added) {
         return std::unexpected(TextSystemFailure{TextSystemError::InvalidFontData, text::display(added.error())});
@@ -129,7 +129,7 @@ TextResult<FontId> TextSystem::font_id_for_face(const std::shared_ptr<const text
   // other weights and styles in every later match.
   const bool blob_known = fonts->find_face(blob->id(), 0).has_value();
   if (!face && !blob_known) {
-    BRELO_TRY_VOID(add_font_blobs(std::span(&blob, 1)));
+    PLATFORM_TRY_VOID(add_font_blobs(std::span(&blob, 1)));
     face = fonts->find_face(blob->id(), face_index);
   }
   if (!face) {
@@ -189,7 +189,7 @@ std::optional<GlyphId> TextSystem::glyph_for_char(FontId id, char32_t ch) const 
 
 TextResult<float> TextSystem::advance(FontId id, GlyphId glyph, float font_size) const {
   FontRegistry& registry = FontRegistry::instance();
-  BRELO_TRY_VOID(registry.check_glyph(id, glyph, font_size));
+  PLATFORM_TRY_VOID(registry.check_glyph(id, glyph, font_size));
   const FontEntry* e = registry.entry(id);
   if (e->face) {
     // From the design units, as the paragraph engine measures: Qt rounds

@@ -15,9 +15,10 @@
 
 #include "platform/base/format.h"
 #include "platform/text/layout_builder.h"
+#include "platform/ui/app_testing.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/font_registry_qt.h"
-#include "platform/ui/test_app.h"
+#include "platform/ui/golden_testing.h"
 
 namespace platform::ui {
 namespace {
@@ -100,9 +101,9 @@ TEST_F(TextSystemTest, ListsFontNamesAndAddsFontsFromBytes) {
   for (std::string_view family : {text::kUiFontFamily, text::kMonospaceFontFamily, text::kCjkFontFamily}) {
     EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string(family))) << family;
   }
-  EXPECT_FALSE(std::binary_search(names.begin(), names.end(), std::string("Brelo Colr Test")));
+  EXPECT_FALSE(std::binary_search(names.begin(), names.end(), std::string("Probe Colr Test")));
 
-  std::ifstream in(std::string(BRELO_UI_TESTDATA) + "/../../text/testdata/colr_test.ttf", std::ios::binary);
+  std::ifstream in(std::string(PLATFORM_UI_TESTDATA) + "/../../text/testdata/colr_test.ttf", std::ios::binary);
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(bytes.empty());
   std::vector<std::vector<std::uint8_t>> fonts;
@@ -110,8 +111,8 @@ TEST_F(TextSystemTest, ListsFontNamesAndAddsFontsFromBytes) {
   auto added = ts.add_fonts(std::move(fonts));
   ASSERT_TRUE(added) << display(added.error());
   names = ts.all_font_names();
-  EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string("Brelo Colr Test")));
-  auto id = ts.font_id(Font{"Brelo Colr Test", 400, FontStyle::Normal});
+  EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string("Probe Colr Test")));
+  auto id = ts.font_id(Font{"Probe Colr Test", 400, FontStyle::Normal});
   ASSERT_TRUE(id) << display(id.error());
   EXPECT_TRUE(ts.face(*id)->path == std::nullopt);  // from bytes, not a file
 
@@ -311,7 +312,7 @@ AnyElement paragraph_element() {
   return AnyElement(canvas(nullptr, [](Bounds b, Window& w, App&) {
     static text::LayoutContext context(shared_font_collection());
     const std::string s =
-        "Brelo paints text: bold, underlined, wavy and struck words, code(), 中文排版, "
+        "This paints text: bold, underlined, wavy and struck words, code(), 中文排版, "
         "שלום עולם, مرحبا بالعالم.\nA second paragraph after a hard break.";
     text::LayoutBuilder builder(context, s);
     auto add = [&](text::TextStyle style) { return *builder.add_style(std::move(style)); };
@@ -370,7 +371,7 @@ TEST_P(TextGolden, ParagraphThroughTheFrameworkPathMatchesTheGolden) {
   });
   auto pic = tw.capture();
   auto name = fmt::format("paragraph@{}x.png", static_cast<int>(GetParam()));
-  GoldenResult r = check_golden(pic, std::filesystem::path(BRELO_UI_TESTDATA) / name);
+  GoldenResult r = check_golden(pic, std::filesystem::path(PLATFORM_UI_TESTDATA) / name);
   EXPECT_TRUE(r.ok) << r.message;
 }
 

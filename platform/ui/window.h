@@ -37,7 +37,7 @@ namespace platform::ui {
 
 struct WindowOptions {
   std::optional<Bounds> bounds;  // default: 1440×920 centred on the primary screen
-  std::string title = "Brelo";
+  std::string title;  // the application names its windows
   bool show = true;
   bool focus = true;
   std::optional<Size> min_size;

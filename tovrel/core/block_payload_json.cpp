@@ -63,8 +63,8 @@ constexpr auto kPayload = pj::tagged_enum<BlockPayload::Value>(
 pj::Result<BlockPayload> block_payload_tagged_read(std::string_view text) {
   pj::Reader r(text);
   BlockPayload p;
-  BRELO_TRY_VOID(kPayload.read(r, p.value));
-  BRELO_TRY_VOID(r.end());
+  PLATFORM_TRY_VOID(kPayload.read(r, p.value));
+  PLATFORM_TRY_VOID(r.end());
   return p;
 }
 
@@ -80,7 +80,7 @@ pj::Status block_payload_deserialize_lenient(pj::Reader& r, BlockPayload& out) {
       return {};
     }
   }
-  BRELO_TRY(std::string_view raw, r.capture_raw());
+  PLATFORM_TRY(std::string_view raw, r.capture_raw());
   auto strict = block_payload_tagged_read(raw);
   if (strict) {
     out = std::move(*strict);

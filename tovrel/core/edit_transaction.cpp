@@ -59,7 +59,7 @@ constexpr auto kContentVersionFields =
 struct NullableOffsetCodec {
   static pj::Status read(pj::Reader& r, double& out) {
     if (r.peek_ws() == 'n') {
-      BRELO_TRY_VOID(r.read_unit());
+      PLATFORM_TRY_VOID(r.read_unit());
       out = std::nan("");
       return {};
     }
@@ -78,13 +78,13 @@ constexpr auto kAnchor =
 // failing the whole transaction; a non-finite anchor is written as null.
 struct OptionalAnchorCodec {
   static pj::Status read(pj::Reader& r, std::optional<ScrollAnchor>& out) {
-    BRELO_TRY(bool some, r.read_option());
+    PLATFORM_TRY(bool some, r.read_option());
     if (!some) {
       out.reset();
       return {};
     }
     ScrollAnchor a;
-    BRELO_TRY_VOID(kAnchor.read(r, a));
+    PLATFORM_TRY_VOID(kAnchor.read(r, a));
     if (a.is_finite()) out = a;
     else out.reset();
     return {};
@@ -98,7 +98,7 @@ struct OptionalAnchorCodec {
 struct SharedOpsCodec {
   static pj::Status read(pj::Reader& r, SharedOperations& out) {
     std::vector<EditOperation> ops;
-    BRELO_TRY_VOID(pj::Codec<std::vector<EditOperation>>::read(r, ops));
+    PLATFORM_TRY_VOID(pj::Codec<std::vector<EditOperation>>::read(r, ops));
     out = make_shared_operations(std::move(ops));
     return {};
   }
@@ -144,8 +144,8 @@ VersionedEnvelope edit_transaction_to_envelope(const EditTransaction& tx) {
 pj::Result<EditTransaction> edit_transaction_from_json(std::string_view text) {
   pj::Reader r(text);
   EditTransaction tx;
-  BRELO_TRY_VOID(kTransaction.read(r, tx));
-  BRELO_TRY_VOID(r.end());
+  PLATFORM_TRY_VOID(kTransaction.read(r, tx));
+  PLATFORM_TRY_VOID(r.end());
   return tx;
 }
 
@@ -209,7 +209,7 @@ Status Codec<TransactionPrecondition>::read(Reader& r, TransactionPrecondition& 
     if (out.kind != TransactionPrecondition::Kind::BlockContentVersion) return va.newtype(out.value);
     ContentVersionFields f;
     const Expecting exp("struct variant TransactionPrecondition::BlockContentVersion");
-    BRELO_TRY_VOID(va.struct_variant(
+    PLATFORM_TRY_VOID(va.struct_variant(
         exp, [&](MapAccess& map) { return detail::read_fields_map(map, f, kContentVersionFields, false); },
         [&](SeqAccess& seq) { return detail::read_fields_seq(seq, f, kContentVersionFields, exp); }));
     out.value = f.block_id;

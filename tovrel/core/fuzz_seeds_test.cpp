@@ -8,7 +8,7 @@
 
 #include "tovrel/core/clipboard_envelope.h"
 #include "tovrel/core/edit_transaction_json.h"
-#include "tovrel/core/model_generator.h"
+#include "tovrel/core/model_generator_testing.h"
 
 namespace tovrel::core {
 namespace {

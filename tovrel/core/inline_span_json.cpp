@@ -41,7 +41,7 @@ Status Codec<InlineMark>::read(Reader& r, InlineMark& out) {
       case InlineMark::Kind::DocumentLink: {
         tovrel::core::Href href;
         const Expecting exp(tovrel::core::kLinkExpecting[i == 5 ? 0 : 1]);
-        BRELO_TRY_VOID(va.struct_variant(
+        PLATFORM_TRY_VOID(va.struct_variant(
             exp, [&](MapAccess& map) { return detail::read_fields_map(map, href, tovrel::core::kHrefFields, false); },
             [&](SeqAccess& seq) { return detail::read_fields_seq(seq, href, tovrel::core::kHrefFields, exp); }));
         out.value = std::move(href.href);
@@ -97,15 +97,15 @@ namespace {
   return r.read_map("struct Rich", [&](pj::MapAccess& map) -> pj::Status {
     bool seen = false;
     for (;;) {
-      BRELO_TRY(auto key, map.next_key());
+      PLATFORM_TRY(auto key, map.next_key());
       if (!key) break;
       if (*key != "spans") {
-        BRELO_TRY_VOID(map.skip_value());
+        PLATFORM_TRY_VOID(map.skip_value());
         continue;
       }
       if (seen) return std::unexpected(pj::duplicate_field("spans"));
       seen = true;
-      BRELO_TRY_VOID(map.next_value(out));
+      PLATFORM_TRY_VOID(map.next_value(out));
     }
     if (!seen) return std::unexpected(pj::missing_field("spans"));
     return {};
@@ -115,7 +115,7 @@ namespace {
 }  // namespace
 
 pj::Status RichTextContentCodec::read(pj::Reader& r, std::vector<InlineSpan>& out) {
-  BRELO_TRY(std::string_view raw, r.capture_raw());
+  PLATFORM_TRY(std::string_view raw, r.capture_raw());
   pj::Reader sub(raw);
   out.clear();
   if (sub.peek_ws() == '"') {

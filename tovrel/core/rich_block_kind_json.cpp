@@ -46,36 +46,36 @@ template <class Body, class Fields>
     switch (v) {
       case V::Heading: {
         HeadingBody b;
-        BRELO_TRY_VOID(read_body(va, name, b, kHeadingFields));
+        PLATFORM_TRY_VOID(read_body(va, name, b, kHeadingFields));
         out = RichBlockKind::heading(b.level);
         return {};
       }
       case V::Callout: {
         CalloutBody b;
-        BRELO_TRY_VOID(read_body(va, name, b, kCalloutFields));
+        PLATFORM_TRY_VOID(read_body(va, name, b, kCalloutFields));
         out = RichBlockKind::callout(b.variant);
         return {};
       }
       case V::Todo: {
         TodoBody b;
-        BRELO_TRY_VOID(read_body(va, name, b, kTodoFields));
+        PLATFORM_TRY_VOID(read_body(va, name, b, kTodoFields));
         out = RichBlockKind::todo(b.checked);
         return {};
       }
       case V::Code: {
         CodeBody b;
-        BRELO_TRY_VOID(read_body(va, name, b, kCodeFields));
+        PLATFORM_TRY_VOID(read_body(va, name, b, kCodeFields));
         out = RichBlockKind::code(std::move(b.language));
         return {};
       }
       case V::Custom: {
         std::string custom;
-        BRELO_TRY_VOID(va.newtype(custom));
+        PLATFORM_TRY_VOID(va.newtype(custom));
         out = RichBlockKind::custom(std::move(custom));
         return {};
       }
       default:
-        BRELO_TRY_VOID(va.unit());
+        PLATFORM_TRY_VOID(va.unit());
         out = RichBlockKind(v);
         return {};
     }
@@ -87,8 +87,8 @@ template <class Body, class Fields>
 pj::Result<RichBlockKind> read_block_kind_strict(std::string_view text) {
   pj::Reader r(text);
   RichBlockKind k;
-  BRELO_TRY_VOID(read_kind(r, k));
-  BRELO_TRY_VOID(r.end());
+  PLATFORM_TRY_VOID(read_kind(r, k));
+  PLATFORM_TRY_VOID(r.end());
   return k;
 }
 
@@ -104,7 +104,7 @@ pj::Status parse_block_kind_json(pj::Reader& r, RichBlockKind& out) {
       return {};
     }
   }
-  BRELO_TRY(std::string_view raw, r.capture_raw());
+  PLATFORM_TRY(std::string_view raw, r.capture_raw());
   auto strict = read_block_kind_strict(raw);
   if (strict) {
     out = std::move(*strict);

@@ -4,8 +4,8 @@
 
 #include "tovrel/core/clipboard_envelope.h"
 #include "tovrel/core/edit_transaction_json.h"
-#include "tovrel/core/json_test_util.h"
-#include "tovrel/core/model_generator.h"
+#include "tovrel/core/json_testing.h"
+#include "tovrel/core/model_generator_testing.h"
 #include "tovrel/core/repository_records.h"
 
 namespace tovrel::core {

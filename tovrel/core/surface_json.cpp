@@ -48,13 +48,13 @@ Status Codec<SurfaceId>::read(Reader& r, SurfaceId& out) {
     const auto kind = static_cast<SurfaceId::Kind>(i);
     SurfaceFields f;
     switch (kind) {
-      case SurfaceId::Kind::Block: BRELO_TRY_VOID(va.newtype(f.a)); break;
-      case SurfaceId::Kind::TableCell: BRELO_TRY_VOID(read_surface_fields(va, kSurfaceIdNames[i], f, kTableCellFields)); break;
+      case SurfaceId::Kind::Block: PLATFORM_TRY_VOID(va.newtype(f.a)); break;
+      case SurfaceId::Kind::TableCell: PLATFORM_TRY_VOID(read_surface_fields(va, kSurfaceIdNames[i], f, kTableCellFields)); break;
       case SurfaceId::Kind::ImageCaption:
       case SurfaceId::Kind::CollectionTitle:
-        BRELO_TRY_VOID(read_surface_fields(va, kSurfaceIdNames[i], f, kBlockIdFields));
+        PLATFORM_TRY_VOID(read_surface_fields(va, kSurfaceIdNames[i], f, kBlockIdFields));
         break;
-      case SurfaceId::Kind::Ephemeral: BRELO_TRY_VOID(read_surface_fields(va, kSurfaceIdNames[i], f, kEphemeralFields)); break;
+      case SurfaceId::Kind::Ephemeral: PLATFORM_TRY_VOID(read_surface_fields(va, kSurfaceIdNames[i], f, kEphemeralFields)); break;
     }
     out = SurfaceId{kind, f.a, f.b, f.c};
     return {};

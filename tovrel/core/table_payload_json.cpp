@@ -66,7 +66,7 @@ Status Codec<TableLength>::read(Reader& r, TableLength& out) {
       return va.unit();
     }
     std::uint16_t px = 0;
-    BRELO_TRY_VOID(va.newtype(px));
+    PLATFORM_TRY_VOID(va.newtype(px));
     out = TableLength::pixels(px);
     return {};
   });
@@ -90,10 +90,10 @@ Status Codec<TableCellMerge>::read(Reader& r, TableCellMerge& out) {
     }
     SpanPair p;
     if (i == 1) {
-      BRELO_TRY_VOID(read_pair(va, "struct variant TableCellMerge::Origin", p, kOriginFields));
+      PLATFORM_TRY_VOID(read_pair(va, "struct variant TableCellMerge::Origin", p, kOriginFields));
       out = TableCellMerge::origin(p.a, p.b);
     } else {
-      BRELO_TRY_VOID(read_pair(va, "struct variant TableCellMerge::Covered", p, kCoveredFields));
+      PLATFORM_TRY_VOID(read_pair(va, "struct variant TableCellMerge::Covered", p, kCoveredFields));
       out = TableCellMerge::covered(p.a, p.b);
     }
     return {};

@@ -52,7 +52,7 @@ constexpr std::string_view kEnvelopeFields[] = {"domain", "version", "body"};
     case 0: return pj::Codec<EnvelopeDomain>::read(r, out.domain);
     case 1: return pj::Codec<SchemaVersion>::read(r, out.version);
     default: {
-      BRELO_TRY(std::string_view body, r.capture_raw());
+      PLATFORM_TRY(std::string_view body, r.capture_raw());
       out.body.assign(body);
       return {};
     }
@@ -68,18 +68,18 @@ pj::Status versioned_envelope_deserialize(pj::Reader& r, VersionedEnvelope& out)
       [&](pj::MapAccess& map) -> pj::Status {
         bool seen[3] = {false, false, false};
         for (;;) {
-          BRELO_TRY(auto key, map.next_key());
+          PLATFORM_TRY(auto key, map.next_key());
           if (!key) break;
           std::size_t i = 0;
           while (i < 3 && kEnvelopeFields[i] != *key) ++i;
           if (i == 3) {
-            BRELO_TRY_VOID(map.skip_value());
+            PLATFORM_TRY_VOID(map.skip_value());
             continue;
           }
           if (seen[i]) return std::unexpected(pj::duplicate_field(kEnvelopeFields[i]));
           seen[i] = true;
-          BRELO_TRY_VOID(map.colon());
-          BRELO_TRY_VOID(read_member(r, i, out));
+          PLATFORM_TRY_VOID(map.colon());
+          PLATFORM_TRY_VOID(read_member(r, i, out));
         }
         for (std::size_t i = 0; i < 3; ++i)
           if (!seen[i]) return std::unexpected(pj::missing_field(kEnvelopeFields[i]));
@@ -87,9 +87,9 @@ pj::Status versioned_envelope_deserialize(pj::Reader& r, VersionedEnvelope& out)
       },
       [&](pj::SeqAccess& seq) -> pj::Status {
         for (std::size_t i = 0; i < 3; ++i) {
-          BRELO_TRY(bool more, seq.next());
+          PLATFORM_TRY(bool more, seq.next());
           if (!more) return std::unexpected(pj::invalid_length(i, "struct VersionedEnvelope with 3 elements"));
-          BRELO_TRY_VOID(read_member(r, i, out));
+          PLATFORM_TRY_VOID(read_member(r, i, out));
         }
         return {};
       });

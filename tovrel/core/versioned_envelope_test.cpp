@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tovrel/core/json_test_util.h"
+#include "tovrel/core/json_testing.h"
 #include "tovrel/core/versioned_envelope_json.h"
 
 namespace tovrel::core {

@@ -206,8 +206,8 @@ std::expected<BlockId, std::string> DocumentRuntime::insert_paragraph_after(Bloc
   BlockInsertionRequest req{{std::move(rec)}, {std::move(payload)}, subtree_end(*pos),
                             core::TransactionKind::BlockStructureChange, core::TransactionOrigin::User,
                             before, collapsed(id, 0)};
-  BRELO_TRY_VOID(insert_blocks_local(std::move(req)));
-  BRELO_TRY_VOID(place_edit_caret(id, 0));
+  PLATFORM_TRY_VOID(insert_blocks_local(std::move(req)));
+  PLATFORM_TRY_VOID(place_edit_caret(id, 0));
   return id;
 }
 
@@ -227,7 +227,7 @@ std::expected<bool, std::string> DocumentRuntime::remove_block_and_refocus(Block
     const ResidentPayload* r = resident(*target);
     return delete_block_local(id, *target, r != nullptr ? r->payload.plain_text().size() : 0);
   }
-  BRELO_TRY_VOID(reset_sole_block(id));
+  PLATFORM_TRY_VOID(reset_sole_block(id));
   return true;
 }
 
@@ -237,7 +237,7 @@ std::expected<void, std::string> DocumentRuntime::reset_sole_block(BlockId id) {
   if (structure_index.len() > 0 && structure_index.ids[0] == id && current && current->is(core::RichBlockKind::Variant::Heading) &&
       current->level() == 1)
     kind = core::RichBlockKind::heading(1);
-  BRELO_TRY_VOID(set_block_content_local(id, core::TransactionKind::BlockStructureChange, core::TransactionOrigin::User, kind,
+  PLATFORM_TRY_VOID(set_block_content_local(id, core::TransactionKind::BlockStructureChange, core::TransactionOrigin::User, kind,
                                     core::BlockPayload::rich_text({{}})));
   return place_edit_caret(id, 0);
 }
@@ -246,7 +246,7 @@ std::expected<bool, std::string> DocumentRuntime::delete_block_local(BlockId id,
                                                                      std::uint64_t offset) {
   auto pos = structure_index.position_of(id);
   if (!pos) return std::unexpected(fmt::format("missing block {}", id));
-  BRELO_TRY(auto record, block_index_record(id));
+  PLATFORM_TRY(auto record, block_index_record(id));
   const ResidentPayload* r = resident(id);
   if (r == nullptr) return std::unexpected(fmt::format("missing payload for block {}", id));
   auto before = capture_selection_before();
@@ -255,10 +255,10 @@ std::expected<bool, std::string> DocumentRuntime::delete_block_local(BlockId id,
   std::vector<core::EditOperation> inverse{core::edit_op::InsertBlocks{*pos, {std::move(record)}, {*r}}};
   std::vector<core::TransactionPrecondition> pre{
       {core::TransactionPrecondition::Kind::StructureVersion, structure_index.structure_version, 0}};
-  BRELO_TRY_VOID(commit_local_structure_transaction(core::TransactionKind::BlockStructureChange, core::TransactionOrigin::User,
+  PLATFORM_TRY_VOID(commit_local_structure_transaction(core::TransactionKind::BlockStructureChange, core::TransactionOrigin::User,
                                                std::move(ops), std::move(inverse), std::move(pre), before,
                                                collapsed(focus_target, offset), std::move(selected), {}));
-  BRELO_TRY_VOID(place_edit_caret(focus_target, offset));
+  PLATFORM_TRY_VOID(place_edit_caret(focus_target, offset));
   return true;
 }
 

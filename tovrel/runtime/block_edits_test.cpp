@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tovrel/import_export/markdown_blocks.h"
-#include "tovrel/runtime/runtime_test_fixtures.h"
+#include "tovrel/runtime/runtime_testing.h"
 
 namespace tovrel::runtime {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tovrel/runtime/local_transactions.h"
-#include "tovrel/runtime/runtime_test_fixtures.h"
+#include "tovrel/runtime/runtime_testing.h"
 #include "tovrel/runtime/splice_regions.h"
 
 namespace tovrel::runtime {

@@ -48,7 +48,7 @@ std::expected<DocumentRuntime, std::string> DocumentRuntime::from_document(const
   }
 
   const std::uint64_t block_count = document.blocks.size();
-  BRELO_TRY(DocumentRuntime rt, from_index(document.document_id, std::move(records), std::move(payloads),
+  PLATFORM_TRY(DocumentRuntime rt, from_index(document.document_id, std::move(records), std::move(payloads),
                                            document.version, kInitialViewportHeight, block_count,
                                            PagePolicy::stored_document()));
   rt.block_attrs = std::move(attrs);

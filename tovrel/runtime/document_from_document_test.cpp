@@ -4,7 +4,7 @@
 
 #include "tovrel/runtime/document_runtime.h"
 #include "tovrel/runtime/in_memory_document.h"
-#include "tovrel/runtime/runtime_test_fixtures.h"
+#include "tovrel/runtime/runtime_testing.h"
 
 namespace tovrel::runtime {
 namespace {

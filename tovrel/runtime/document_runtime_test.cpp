@@ -6,7 +6,7 @@
 #include "tovrel/runtime/demo_document.h"
 #include "tovrel/runtime/document_runtime.h"
 #include "tovrel/runtime/height_model.h"
-#include "tovrel/runtime/runtime_test_fixtures.h"
+#include "tovrel/runtime/runtime_testing.h"
 
 namespace tovrel::runtime {
 namespace {

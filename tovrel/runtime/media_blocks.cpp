@@ -30,7 +30,7 @@ std::expected<std::pair<BlockId, BlockId>, std::string> DocumentRuntime::insert_
   if (!asset) {
     BlockInsertionRequest req{{media_rec, para_rec}, {media_payload, para_payload}, at, transaction_kind,
                               core::TransactionOrigin::Import, before, core::DocumentSelection{caret, caret}};
-    BRELO_TRY_VOID(insert_blocks_local(std::move(req)));
+    PLATFORM_TRY_VOID(insert_blocks_local(std::move(req)));
   } else {
     std::vector<core::EditOperation> ops{
         core::edit_op::InsertBlocks{at, {media_rec, para_rec}, {media_payload, para_payload}},
@@ -41,11 +41,11 @@ std::expected<std::pair<BlockId, BlockId>, std::string> DocumentRuntime::insert_
         {core::TransactionPrecondition::Kind::StructureVersion, structure_index.structure_version, 0},
         {core::TransactionPrecondition::Kind::BlockAbsent, media_id, 0},
         {core::TransactionPrecondition::Kind::BlockAbsent, paragraph_id, 0}};
-    BRELO_TRY_VOID(commit_local_structure_transaction(transaction_kind, core::TransactionOrigin::Import, std::move(ops),
+    PLATFORM_TRY_VOID(commit_local_structure_transaction(transaction_kind, core::TransactionOrigin::Import, std::move(ops),
                                                       std::move(inverse), std::move(pre), before,
                                                       core::DocumentSelection{caret, caret}, sorted_selected_blocks(), {}));
   }
-  BRELO_TRY_VOID(place_edit_caret(paragraph_id, 0));
+  PLATFORM_TRY_VOID(place_edit_caret(paragraph_id, 0));
   return std::pair{media_id, paragraph_id};
 }
 

@@ -160,7 +160,7 @@ PasteOutcome DocumentRuntime::replace_focused_range_with_rich_text_spans(const s
   const std::uint64_t caret = saturating_add<std::uint64_t>(edit->start, core::rich_text_len(spans));
   commit_pending_selection();
   auto next = replace_range_with_spans(target->spans, {edit->start, edit->end}, spans);
-  BRELO_TRY(bool changed, commit_surface_rich_text(edit->surface, std::move(target->spans), std::move(next),
+  PLATFORM_TRY(bool changed, commit_surface_rich_text(edit->surface, std::move(target->spans), std::move(next),
                                                    core::TransactionKind::Paste, core::TransactionOrigin::Import, true,
                                                    caret));
   if (!changed) return false;
@@ -169,7 +169,7 @@ PasteOutcome DocumentRuntime::replace_focused_range_with_rich_text_spans(const s
   selection_anchor.reset();
   if (!editing_session) {
     // A focused block without a session gets one, with the caret after the paste.
-    BRELO_TRY_VOID(place_edit_caret(id, caret));
+    PLATFORM_TRY_VOID(place_edit_caret(id, caret));
   } else {
     editing_session->surface = edit->surface;
     collapse_caret_range(*editing_session, caret);
@@ -200,7 +200,7 @@ PasteOutcome DocumentRuntime::paste_inline_spans(const std::vector<core::InlineS
     const std::uint64_t caret = saturating_add<std::uint64_t>(edit->start, core::rich_text_len(spans));
     auto next = replace_range_with_spans(target->spans, {edit->start, edit->end}, spans);
     commit_pending_selection();
-    BRELO_TRY(bool changed, commit_surface_rich_text(cell, std::move(target->spans), std::move(next),
+    PLATFORM_TRY(bool changed, commit_surface_rich_text(cell, std::move(target->spans), std::move(next),
                                                      core::TransactionKind::Paste, core::TransactionOrigin::Import,
                                                      true, caret));
     if (!changed) return false;
@@ -223,7 +223,7 @@ PasteOutcome DocumentRuntime::paste_inline_spans(const std::vector<core::InlineS
   const std::uint64_t caret = saturating_add<std::uint64_t>(edit->start, core::rich_text_len(spans));
   auto next = replace_range_with_spans(target->spans, {edit->start, edit->end}, spans);
   commit_pending_selection();
-  BRELO_TRY(bool changed, commit_surface_rich_text(edit->surface, std::move(target->spans), std::move(next),
+  PLATFORM_TRY(bool changed, commit_surface_rich_text(edit->surface, std::move(target->spans), std::move(next),
                                                    core::TransactionKind::Paste, core::TransactionOrigin::Import, true,
                                                    caret));
   if (!changed) return false;
@@ -304,8 +304,8 @@ PasteOutcome DocumentRuntime::paste_clipboard_selection(const core::ClipboardSel
     core::TextPosition p{first, *first_len, core::TextAffinity::Downstream};
     req.after_selection = core::DocumentSelection{p, p};
   }
-  BRELO_TRY_VOID(insert_blocks_local(std::move(req)));
-  BRELO_TRY_VOID(place_edit_caret(first, first_len.value_or(0)));
+  PLATFORM_TRY_VOID(insert_blocks_local(std::move(req)));
+  PLATFORM_TRY_VOID(place_edit_caret(first, first_len.value_or(0)));
   return true;
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/base/trace.h"
 #include "tovrel/core/debug_render.h"
-#include "tovrel/runtime/runtime_test_fixtures.h"
+#include "tovrel/runtime/runtime_testing.h"
 
 namespace tovrel::runtime {
 namespace {

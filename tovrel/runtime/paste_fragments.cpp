@@ -35,7 +35,7 @@ std::vector<InlineSpan> concat(std::vector<InlineSpan> a, const std::vector<Inli
 PasteOutcome paste_text_fragments(DocumentRuntime& rt, const std::vector<core::ClipboardBlockFragment>& fragments) {
   std::optional<SelectionReplacementPlan> plan;
   if (rt.document_selection && rt.document_selection->anchor.block_id != rt.document_selection->focus.block_id) {
-    BRELO_TRY(auto p, rt.build_selection_replacement(*rt.document_selection));
+    PLATFORM_TRY(auto p, rt.build_selection_replacement(*rt.document_selection));
     plan = std::move(p);
   }
   std::optional<BlockId> target_id = plan ? std::optional(plan->start_block) : rt.focused_block;
@@ -118,16 +118,16 @@ PasteOutcome paste_text_fragments(DocumentRuntime& rt, const std::vector<core::C
     ops.push_back(core::edit_op::InsertBlocks{at, std::move(records), std::move(payloads)});
     inverse.push_back(core::edit_op::DeleteBlockRange{{at, saturating_add<std::uint64_t>(at, n)}});
   } else {
-    BRELO_TRY(auto cross, plan_cross_block_replacement(*plan, std::move(records), std::move(payloads)));
+    PLATFORM_TRY(auto cross, plan_cross_block_replacement(*plan, std::move(records), std::move(payloads)));
     for (auto& op : cross.ops) ops.push_back(std::move(op));
     inverse = std::move(cross.inverse_ops);
   }
   inverse.push_back(std::move(restore));
   const core::TextPosition after{last, caret, core::TextAffinity::Downstream};
-  BRELO_TRY_VOID(rt.commit_local_structure_transaction(
+  PLATFORM_TRY_VOID(rt.commit_local_structure_transaction(
       core::TransactionKind::Paste, core::TransactionOrigin::Import, std::move(ops), std::move(inverse), std::move(pre),
       rt.capture_selection_before(), core::DocumentSelection{after, after}, rt.sorted_selected_blocks(), {}));
-  BRELO_TRY_VOID(rt.place_edit_caret(last, caret));
+  PLATFORM_TRY_VOID(rt.place_edit_caret(last, caret));
   return true;
 }
 

@@ -173,7 +173,7 @@ PasteOutcome DocumentRuntime::paste_markdown(const MarkdownPasteDocument& docume
 
   std::optional<SelectionReplacementPlan> cross;
   if (document_selection && document_selection->anchor.block_id != document_selection->focus.block_id) {
-    BRELO_TRY(auto plan, build_selection_replacement(*document_selection));
+    PLATFORM_TRY(auto plan, build_selection_replacement(*document_selection));
     cross = std::move(plan);
   }
   std::optional<BlockId> target_id;
@@ -191,7 +191,7 @@ PasteOutcome DocumentRuntime::paste_markdown(const MarkdownPasteDocument& docume
   const ResidentPayload* target = resident(*target_id);
   if (target == nullptr) return std::unexpected(fmt::format("missing payload for block {}", *target_id));
   if (is_non_text_kind(target->kind)) return false;
-  BRELO_TRY(auto spans, paste_target_spans(target->payload));
+  PLATFORM_TRY(auto spans, paste_target_spans(target->payload));
   const std::uint64_t len = core::rich_text_len(spans);
   const std::string text = core::rich_text_plain_text(spans);
 
@@ -205,7 +205,7 @@ PasteOutcome DocumentRuntime::paste_markdown(const MarkdownPasteDocument& docume
   } else {
     const ResidentPayload* end = resident(cross->end_block);
     if (end == nullptr) return std::unexpected(std::string("selection end payload is not hydrated"));
-    BRELO_TRY(auto end_spans, paste_target_spans(end->payload));
+    PLATFORM_TRY(auto end_spans, paste_target_spans(end->payload));
     const std::string end_text = core::rich_text_plain_text(end_spans);
     const auto s = snap_range_to_char_boundaries(text, cross->start_offset, cross->start_offset).first;
     const auto e = snap_range_to_char_boundaries(end_text, cross->end_offset, cross->end_offset).first;
@@ -244,16 +244,16 @@ PasteOutcome DocumentRuntime::paste_markdown(const MarkdownPasteDocument& docume
       inverse.push_back(core::edit_op::DeleteBlockRange{{at, saturating_add<std::uint64_t>(at, n)}});
     }
   } else {
-    BRELO_TRY(auto cross_ops, plan_cross_block_replacement(*cross, std::move(plan.records), std::move(plan.payloads)));
+    PLATFORM_TRY(auto cross_ops, plan_cross_block_replacement(*cross, std::move(plan.records), std::move(plan.payloads)));
     for (auto& op : cross_ops.ops) ops.push_back(std::move(op));
     inverse = std::move(cross_ops.inverse_ops);
   }
   inverse.push_back(std::move(restore));
 
   const core::TextPosition caret{plan.caret_block, plan.caret_offset, core::TextAffinity::Downstream};
-  BRELO_TRY_VOID(commit_local_structure_transaction(kind, origin, std::move(ops), std::move(inverse), std::move(pre),
+  PLATFORM_TRY_VOID(commit_local_structure_transaction(kind, origin, std::move(ops), std::move(inverse), std::move(pre),
                                                     before, core::DocumentSelection{caret, caret}, before_blocks, {}));
-  BRELO_TRY_VOID(place_edit_caret(plan.caret_block, plan.caret_offset));
+  PLATFORM_TRY_VOID(place_edit_caret(plan.caret_block, plan.caret_offset));
   if (markdown_trace_on()) {
     const std::optional<BlockId> focus = editing_session ? focused_block : std::nullopt;
     markdown_trace("apply.done", fmt::format("current_block={} total_blocks={} focus={}", *target_id, structure_index.len(),

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/base/trace.h"
-#include "tovrel/runtime/runtime_test_fixtures.h"
+#include "tovrel/runtime/runtime_testing.h"
 
 namespace tovrel::runtime {
 namespace {

@@ -119,7 +119,7 @@ PasteOutcome DocumentRuntime::paste_table_into_cells(const TableClipboard& clipb
   const ResidentPayload* r = resident(block);
   if (r == nullptr) return std::unexpected(fmt::format("missing payload for block {}", block));
   const core::RichBlockKind kind = r->kind;
-  BRELO_TRY_VOID(set_block_content_local(block, core::TransactionKind::Paste, core::TransactionOrigin::Import, kind,
+  PLATFORM_TRY_VOID(set_block_content_local(block, core::TransactionKind::Paste, core::TransactionOrigin::Import, kind,
                                          std::move(next)));
   TableCellFocus focus;
   focus.block_id = block;

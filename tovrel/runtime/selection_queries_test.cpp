@@ -2,7 +2,7 @@
 // the toolbar shows, and the payloads a selection waits for.
 #include <gtest/gtest.h>
 
-#include "tovrel/runtime/runtime_test_fixtures.h"
+#include "tovrel/runtime/runtime_testing.h"
 
 namespace tovrel::runtime {
 namespace {

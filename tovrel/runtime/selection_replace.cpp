@@ -122,7 +122,7 @@ std::expected<SelectionReplacementPlan, std::string> DocumentRuntime::build_sele
   const auto start_depth = structure_index.depths[*start];
   std::uint16_t base_depth = 0;
   for (std::uint64_t p = *start + 1; p < range_end; ++p) {
-    BRELO_TRY(auto record, block_index_record(structure_index.ids[p]));
+    PLATFORM_TRY(auto record, block_index_record(structure_index.ids[p]));
     const ResidentPayload* r = resident(record.id);
     if (r == nullptr) return std::unexpected(fmt::format("selected block payload {} is not hydrated", record.id));
     plan.removed_records.push_back(record);

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "tovrel/runtime/document_runtime.h"
-#include "tovrel/runtime/runtime_test_fixtures.h"
+#include "tovrel/runtime/runtime_testing.h"
 
 namespace tovrel::runtime {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "tovrel/runtime/runtime_test_fixtures.h"
+#include "tovrel/runtime/runtime_testing.h"
 
 namespace tovrel::runtime {
 namespace {

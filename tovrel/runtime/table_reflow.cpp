@@ -16,8 +16,8 @@ std::expected<void, std::string> DocumentRuntime::reflow_block_height(BlockId id
   if (it == table_runtimes.end() || !it->second || !it->second->payload) return {};
   // Summed in f32 like every table metric, then widened.
   const double height = static_cast<double>(table_layout_height(*it->second->payload));
-  BRELO_TRY(const bool queued, record_measured_height(id, r->content_version, height));
-  if (queued) BRELO_TRY_VOID(apply_height_flush(HeightFlushPriority::Normal));
+  PLATFORM_TRY(const bool queued, record_measured_height(id, r->content_version, height));
+  if (queued) PLATFORM_TRY_VOID(apply_height_flush(HeightFlushPriority::Normal));
   return {};
 }
 

@@ -2,7 +2,7 @@
 
 #include "tovrel/runtime/document_runtime.h"
 #include "tovrel/runtime/local_transactions.h"
-#include "tovrel/runtime/runtime_test_fixtures.h"
+#include "tovrel/runtime/runtime_testing.h"
 #include "tovrel/runtime/table_layout.h"
 
 namespace tovrel::runtime {

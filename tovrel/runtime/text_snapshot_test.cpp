@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tovrel/runtime/document_runtime.h"
-#include "tovrel/runtime/runtime_test_fixtures.h"
+#include "tovrel/runtime/runtime_testing.h"
 #include "tovrel/runtime/text_snapshot.h"
 
 namespace tovrel::runtime {

@@ -44,7 +44,7 @@ StageResult check_property_value(PK kind, const core::CollectionPropertyValue& v
 
 std::expected<CollectionPayload*, std::string> resolve_schema(const DocumentRuntime& rt, TransactionStaging& s,
                                                               std::uint64_t block_id, std::uint64_t collection_id) {
-  BRELO_TRY(StagedBlock * b, stage_block_for_edit(rt, s, block_id));
+  PLATFORM_TRY(StagedBlock * b, stage_block_for_edit(rt, s, block_id));
   auto* c = b->payload.get_if<CollectionPayload>();
   if (c == nullptr) return std::unexpected(fmt::format("block {} is not a collection", block_id));
   if (c->collection_id != collection_id) {
@@ -109,29 +109,29 @@ StageResult stage_schema(const DocumentRuntime& rt, TransactionStaging& s, const
         if constexpr (requires { o.collection_id; }) return {o.block_id, o.collection_id};
         else return {o.block_id, 0};
       }, op.value);
-  BRELO_TRY(CollectionPayload * c, resolve_schema(rt, s, block_id, collection_id));
+  PLATFORM_TRY(CollectionPayload * c, resolve_schema(rt, s, block_id, collection_id));
   if (const auto* o = std::get_if<C::SetTitle>(&op.value)) {
     if (c->title != o->before) return std::unexpected(stale("collection title"));
     c->title = o->after;
     return {};
   }
   if (const auto* o = std::get_if<C::InsertProperty>(&op.value)) {
-    BRELO_TRY_VOID(insert_item(c->properties, o->index, o->property, "property", prop_id));
+    PLATFORM_TRY_VOID(insert_item(c->properties, o->index, o->property, "property", prop_id));
   } else if (const auto* o = std::get_if<C::DeleteProperty>(&op.value)) {
-    BRELO_TRY_VOID(check_delete_item(c->properties, o->index, o->property, "property"));
+    PLATFORM_TRY_VOID(check_delete_item(c->properties, o->index, o->property, "property"));
     c->properties.erase(c->properties.begin() + static_cast<std::ptrdiff_t>(o->index));
   } else if (const auto* o = std::get_if<C::UpdateProperty>(&op.value)) {
-    BRELO_TRY_VOID(update_item(c->properties, o->before, o->after, "property", prop_id));
+    PLATFORM_TRY_VOID(update_item(c->properties, o->before, o->after, "property", prop_id));
   } else if (const auto* o = std::get_if<C::InsertView>(&op.value)) {
-    BRELO_TRY_VOID(insert_item(c->views, o->index, o->view, "view", view_id));
+    PLATFORM_TRY_VOID(insert_item(c->views, o->index, o->view, "view", view_id));
   } else if (const auto* o = std::get_if<C::DeleteView>(&op.value)) {
-    BRELO_TRY_VOID(check_delete_item(c->views, o->index, o->view, "view"));
+    PLATFORM_TRY_VOID(check_delete_item(c->views, o->index, o->view, "view"));
     if (c->active_view_id == o->view.view_id) {
       return std::unexpected(std::string("active view must be changed before it can be deleted"));
     }
     c->views.erase(c->views.begin() + static_cast<std::ptrdiff_t>(o->index));
   } else if (const auto* o = std::get_if<C::UpdateView>(&op.value)) {
-    BRELO_TRY_VOID(update_item(c->views, o->before, o->after, "view", view_id));
+    PLATFORM_TRY_VOID(update_item(c->views, o->before, o->after, "view", view_id));
   } else {
     const auto& a = std::get<C::SetActiveView>(op.value);
     if (c->active_view_id != a.before) {
@@ -157,7 +157,7 @@ const core::CollectionPropertyPayload* find_property(const CollectionPayload& c,
 
 StageResult stage_records(const DocumentRuntime& rt, TransactionStaging& s, const C& op) {
   const std::uint64_t block_id = std::visit([](const auto& o) { return o.block_id; }, op.value);
-  BRELO_TRY(StagedBlock * b, stage_block(rt, s, block_id));
+  PLATFORM_TRY(StagedBlock * b, stage_block(rt, s, block_id));
   const auto* c = b->payload.get_if<CollectionPayload>();
   if (c == nullptr) return std::unexpected(fmt::format("block {} is not a collection", block_id));
   if (const auto* o = std::get_if<C::InsertRecord>(&op.value)) {
@@ -169,7 +169,7 @@ StageResult stage_records(const DocumentRuntime& rt, TransactionStaging& s, cons
       if (!seen.insert(pid).second) return std::unexpected(fmt::format("record repeats property {}", pid));
       const auto* prop = find_property(*c, pid);
       if (prop == nullptr) return std::unexpected(fmt::format("property {} does not exist", pid));
-      BRELO_TRY_VOID(check_property_value(prop->kind, value));
+      PLATFORM_TRY_VOID(check_property_value(prop->kind, value));
     }
     auto& list = staged_records(rt, s, c->collection_id);
     if (o->index > list.size()) return std::unexpected(fmt::format("record insertion index {} is out of bounds", o->index));
@@ -194,7 +194,7 @@ StageResult stage_records(const DocumentRuntime& rt, TransactionStaging& s, cons
     }
     const auto* prop = find_property(*c, v.property_id);
     if (prop == nullptr) return std::unexpected(fmt::format("property {} does not exist", v.property_id));
-    BRELO_TRY_VOID(check_property_value(prop->kind, v.after));
+    PLATFORM_TRY_VOID(check_property_value(prop->kind, v.after));
     auto& list = staged_records(rt, s, c->collection_id);
     auto rec = std::find_if(list.begin(), list.end(), [&](const auto& r) { return r.record_id == v.record_id; });
     if (rec == list.end()) return std::unexpected(fmt::format("record {} does not exist", v.record_id));
@@ -227,11 +227,11 @@ StageResult validate_comment_anchor(const DocumentRuntime& rt, TransactionStagin
   if (a.surface_id.kind == core::SurfaceId::Kind::Ephemeral) {
     return std::unexpected(std::string("comments cannot anchor to an ephemeral surface"));
   }
-  BRELO_TRY(StagedBlock * b, stage_block(rt, s, a.surface_id.block_id));
+  PLATFORM_TRY(StagedBlock * b, stage_block(rt, s, a.surface_id.block_id));
   if (a.surface_id.kind == core::SurfaceId::Kind::Block && !b->payload.is(core::BlockPayload::Variant::RichText)) {
     return std::unexpected(fmt::format("block {} is not a rich-text surface", a.surface_id.block_id));
   }
-  BRELO_TRY(std::vector<core::InlineSpan> * spans, surface_spans(b->payload, a.surface_id));
+  PLATFORM_TRY(std::vector<core::InlineSpan> * spans, surface_spans(b->payload, a.surface_id));
   const std::string text = core::rich_text_plain_text(*spans);
   if (a.range.end < a.range.start || a.range.end > text.size()) {
     return std::unexpected(fmt::format("text range {}..{} is invalid for {} bytes", a.range.start, a.range.end, text.size()));
@@ -271,7 +271,7 @@ StageResult stage_comment_operation(const DocumentRuntime& rt, TransactionStagin
     if (current_thread(rt, s, o->thread.thread_id)) {
       return std::unexpected(fmt::format("comment thread {} already exists", o->thread.thread_id));
     }
-    BRELO_TRY_VOID(validate_comment_anchor(rt, s, o->thread.anchor));
+    PLATFORM_TRY_VOID(validate_comment_anchor(rt, s, o->thread.anchor));
     std::set<std::uint64_t> ids;
     for (const auto& m : o->thread.messages) {
       if (!ids.insert(m.comment_id).second) {
@@ -330,7 +330,7 @@ StageResult stage_comment_operation(const DocumentRuntime& rt, TransactionStagin
   } else {
     const auto& m = std::get<M::MoveAnchor>(op.value);
     if (!(t->anchor == m.before)) return std::unexpected(stale("comment anchor"));
-    BRELO_TRY_VOID(validate_comment_anchor(rt, s, m.after));
+    PLATFORM_TRY_VOID(validate_comment_anchor(rt, s, m.after));
     mark_anchor(s, t->anchor);
     t->anchor = m.after;
   }

@@ -43,7 +43,7 @@ std::expected<StagedBlock*, std::string> stage_block(const DocumentRuntime& rt, 
 
 std::expected<StagedBlock*, std::string> stage_block_for_edit(const DocumentRuntime& rt, TransactionStaging& s,
                                                               BlockId id) {
-  BRELO_TRY(StagedBlock * b, stage_block(rt, s, id));
+  PLATFORM_TRY(StagedBlock * b, stage_block(rt, s, id));
   s.touched.insert(id);
   s.content_changed.insert(id);
   return b;

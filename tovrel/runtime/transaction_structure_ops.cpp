@@ -160,7 +160,7 @@ StageResult stage_structure_operation(const DocumentRuntime& rt, TransactionStag
     if (o->range.end < o->range.start || o->range.end > e.size()) {
       return std::unexpected(fmt::format("range {} out of bounds ({} records)", range_text(o->range), e.size()));
     }
-    BRELO_TRY_VOID(check_range_keeps_subtrees(e, o->range));
+    PLATFORM_TRY_VOID(check_range_keeps_subtrees(e, o->range));
     for (auto i = o->range.start; i < o->range.end; ++i) s.deleted.insert(e.index().ids[i]);
     e.erase(o->range.start, o->range.end - o->range.start);
     s.structure_changed = true;
@@ -183,7 +183,7 @@ StageResult stage_structure_operation(const DocumentRuntime& rt, TransactionStag
     if (end < start || end > e.size()) {
       return std::unexpected(fmt::format("range {} out of bounds", range_text(o->range)));
     }
-    BRELO_TRY_VOID(check_range_keeps_subtrees(e, o->range));
+    PLATFORM_TRY_VOID(check_range_keeps_subtrees(e, o->range));
     std::uint64_t t = o->target_index;
     if (t > start) t = t >= (end - start) ? t - (end - start) : 0;
     t = std::min<std::uint64_t>(t, e.size() - (end - start));
@@ -281,7 +281,7 @@ StageResult stage_structure_operation(const DocumentRuntime& rt, TransactionStag
     BlockIndexRecord* r = s.find_record(o->block_id);
     if (r == nullptr) return std::unexpected(block_missing(o->block_id));
     r->kind_tag = o->kind;
-    BRELO_TRY(StagedBlock * b, stage_block_for_edit(rt, s, o->block_id));
+    PLATFORM_TRY(StagedBlock * b, stage_block_for_edit(rt, s, o->block_id));
     // The tag carries no parameters: a block that already has this tag keeps
     // its callout variant, to-do state, code language or custom name.
     if (core::rich_block_kind_u16_tag(b->kind) != o->kind) b->kind = core::rich_block_kind_from_u16_tag(o->kind);
@@ -295,16 +295,16 @@ StageResult stage_structure_operation(const DocumentRuntime& rt, TransactionStag
     }
     auto i = e.position_of(o->block_id);
     if (!i) return std::unexpected(block_missing(o->block_id));
-    BRELO_TRY(StagedBlock * b, stage_block_for_edit(rt, s, o->block_id));
+    PLATFORM_TRY(StagedBlock * b, stage_block_for_edit(rt, s, o->block_id));
     core::BlockPayload kept, fresh;
     if (auto* rich = b->payload.get_if<core::RichTextBody>()) {
       const std::string text = core::rich_text_plain_text(rich->spans);
-      BRELO_TRY_VOID(check_split_offset(text, o->offset));
+      PLATFORM_TRY_VOID(check_split_offset(text, o->offset));
       kept = core::BlockPayload::rich_text(
           normalize_inline_spans(core::RichText::splice(rich->spans, o->offset, text.size(), {})));
       fresh = core::BlockPayload::rich_text(normalize_inline_spans(core::RichText::splice(rich->spans, 0, o->offset, {})));
     } else if (auto* code = b->payload.get_if<core::CodeBody>()) {
-      BRELO_TRY_VOID(check_split_offset(code->text, o->offset));
+      PLATFORM_TRY_VOID(check_split_offset(code->text, o->offset));
       kept = core::CodeBody{code->language, code->text.substr(0, o->offset)};
       fresh = core::CodeBody{code->language, code->text.substr(o->offset)};
     } else {
@@ -331,9 +331,9 @@ StageResult stage_structure_operation(const DocumentRuntime& rt, TransactionStag
     if (has_children(e.index(), *i)) {
       return std::unexpected(fmt::format("block {} has children and cannot be merged", o->current));
     }
-    BRELO_TRY(StagedBlock * cur, stage_block_for_edit(rt, s, o->current));
+    PLATFORM_TRY(StagedBlock * cur, stage_block_for_edit(rt, s, o->current));
     core::BlockPayload current_payload = cur->payload;
-    BRELO_TRY(StagedBlock * prev, stage_block_for_edit(rt, s, o->previous));
+    PLATFORM_TRY(StagedBlock * prev, stage_block_for_edit(rt, s, o->previous));
     auto* prev_rich = prev->payload.get_if<core::RichTextBody>();
     const auto* cur_rich = current_payload.get_if<core::RichTextBody>();
     if (prev_rich != nullptr && cur_rich != nullptr) {

@@ -110,12 +110,12 @@ StageResult run(TablePayload& t, const T::ResizeColumn& o) {
 }
 StageResult run(TablePayload& t, const T::MoveRows& o) {
   if (o.count != 1) return std::unexpected(std::string("multi-row move requires a range permutation operation"));
-  BRELO_TRY_VOID(move_table_row(t, o.from, o.to));
+  PLATFORM_TRY_VOID(move_table_row(t, o.from, o.to));
   return {};
 }
 StageResult run(TablePayload& t, const T::MoveColumns& o) {
   if (o.count != 1) return std::unexpected(std::string("multi-column move requires a range permutation operation"));
-  BRELO_TRY_VOID(move_table_column(t, o.from, o.to));
+  PLATFORM_TRY_VOID(move_table_column(t, o.from, o.to));
   return {};
 }
 StageResult swap_whole(TablePayload& t, const TablePayload& before, const TablePayload& after) {
@@ -150,10 +150,10 @@ StageResult run(TablePayload& t, const T::SetCellAlign& o) {
 
 StageResult stage_table_operation(const DocumentRuntime& rt, TransactionStaging& s, const core::TableEditOperation& op) {
   const std::uint64_t block_id = std::visit([](const auto& o) { return o.block_id; }, op.value);
-  BRELO_TRY(StagedBlock * b, stage_block_for_edit(rt, s, block_id));
+  PLATFORM_TRY(StagedBlock * b, stage_block_for_edit(rt, s, block_id));
   auto* table = b->payload.get_if<TablePayload>();
   if (table == nullptr) return std::unexpected(fmt::format("block {} is not a table", block_id));
-  BRELO_TRY_VOID(std::visit([&](const auto& o) { return run(*table, o); }, op.value));
+  PLATFORM_TRY_VOID(std::visit([&](const auto& o) { return run(*table, o); }, op.value));
   table->normalize_grid();
   return {};
 }

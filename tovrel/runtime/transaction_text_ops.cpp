@@ -36,7 +36,7 @@ StageResult check_text_range(std::string_view text, core::Range r) {
 }
 
 StageResult replace_spans_in_plain_text(std::string& text, const core::TextEditOperation::ReplaceSpans& o) {
-  BRELO_TRY_VOID(check_text_range(text, o.range));
+  PLATFORM_TRY_VOID(check_text_range(text, o.range));
   if (core::rich_text_has_marks(o.old_spans) || core::rich_text_has_marks(o.new_spans)) {
     return std::unexpected(std::string("code and HTML text surfaces do not accept inline marks"));
   }
@@ -90,7 +90,7 @@ StageResult replace_spans(const DocumentRuntime& rt, TransactionStaging& s, cons
   if (o.surface_id.kind == core::SurfaceId::Kind::Ephemeral) {
     return std::unexpected(std::string("ephemeral text surfaces cannot be persisted"));
   }
-  BRELO_TRY(StagedBlock * b, stage_block_for_edit(rt, s, o.surface_id.block_id));
+  PLATFORM_TRY(StagedBlock * b, stage_block_for_edit(rt, s, o.surface_id.block_id));
   if (o.surface_id.kind == core::SurfaceId::Kind::Block) {
     if (auto* c = b->payload.get_if<core::CodeBody>()) return replace_spans_in_plain_text(c->text, o);
     if (auto* h = b->payload.get_if<core::HtmlBody>()) {
@@ -98,9 +98,9 @@ StageResult replace_spans(const DocumentRuntime& rt, TransactionStaging& s, cons
       return replace_spans_in_plain_text(h->html, o);
     }
   }
-  BRELO_TRY(std::vector<InlineSpan> * target, surface_spans(b->payload, o.surface_id));
+  PLATFORM_TRY(std::vector<InlineSpan> * target, surface_spans(b->payload, o.surface_id));
   const std::string text = core::rich_text_plain_text(*target);
-  BRELO_TRY_VOID(check_text_range(text, o.range));
+  PLATFORM_TRY_VOID(check_text_range(text, o.range));
   if (spans_in_range(*target, o.range.start, o.range.end) != o.old_spans) {
     return std::unexpected(std::string("text replacement before spans no longer matches before state"));
   }
@@ -118,35 +118,35 @@ std::vector<InlineSpan> rich_spans_in_range(const std::vector<InlineSpan>& spans
 StageResult stage_text_operation(const DocumentRuntime& rt, TransactionStaging& s, const core::EditOperation& op) {
   using E = core::EditOperation;
   if (const auto* o = std::get_if<E::InsertText>(&op.value)) {
-    BRELO_TRY(StagedBlock * b, stage_block_for_edit(rt, s, o->block_id));
+    PLATFORM_TRY(StagedBlock * b, stage_block_for_edit(rt, s, o->block_id));
     if (auto* r = b->payload.get_if<core::RichTextBody>()) {
-      BRELO_TRY_VOID(check_offset(core::rich_text_plain_text(r->spans), o->offset));
+      PLATFORM_TRY_VOID(check_offset(core::rich_text_plain_text(r->spans), o->offset));
       r->spans = normalize_inline_spans(
           core::RichText::splice(std::move(r->spans), o->offset, o->offset, {InlineSpan{o->text, {}}}));
       return {};
     }
     if (auto* c = b->payload.get_if<core::CodeBody>()) {
-      BRELO_TRY_VOID(check_offset(c->text, o->offset));
+      PLATFORM_TRY_VOID(check_offset(c->text, o->offset));
       c->text.insert(o->offset, o->text);
       return {};
     }
     return std::unexpected(no_text_edits(*b));
   }
   if (const auto* o = std::get_if<E::DeleteText>(&op.value)) {
-    BRELO_TRY(StagedBlock * b, stage_block_for_edit(rt, s, o->block_id));
+    PLATFORM_TRY(StagedBlock * b, stage_block_for_edit(rt, s, o->block_id));
     if (o->range.end < o->range.start) {
       return std::unexpected(fmt::format("inverted range {}..{}", o->range.start, o->range.end));
     }
     if (auto* r = b->payload.get_if<core::RichTextBody>()) {
       const std::string text = core::rich_text_plain_text(r->spans);
-      BRELO_TRY_VOID(check_offset(text, o->range.start));
-      BRELO_TRY_VOID(check_offset(text, o->range.end));
+      PLATFORM_TRY_VOID(check_offset(text, o->range.start));
+      PLATFORM_TRY_VOID(check_offset(text, o->range.end));
       r->spans = normalize_inline_spans(core::RichText::splice(std::move(r->spans), o->range.start, o->range.end, {}));
       return {};
     }
     if (auto* c = b->payload.get_if<core::CodeBody>()) {
-      BRELO_TRY_VOID(check_offset(c->text, o->range.start));
-      BRELO_TRY_VOID(check_offset(c->text, o->range.end));
+      PLATFORM_TRY_VOID(check_offset(c->text, o->range.start));
+      PLATFORM_TRY_VOID(check_offset(c->text, o->range.end));
       c->text.erase(o->range.start, o->range.end - o->range.start);
       return {};
     }
@@ -156,7 +156,7 @@ StageResult stage_text_operation(const DocumentRuntime& rt, TransactionStaging& 
   const auto& block_op = std::get<core::BlockEditOperation>(op.value);
   if (const auto* o = std::get_if<core::block_op::ReplacePayload>(&block_op.value)) {
     if (!s.has_record(o->block_id)) return std::unexpected(fmt::format("block {} does not exist", o->block_id));
-    BRELO_TRY(StagedBlock * b, stage_block_for_edit(rt, s, o->block_id));
+    PLATFORM_TRY(StagedBlock * b, stage_block_for_edit(rt, s, o->block_id));
     if (!(b->kind == o->before_kind) || !(b->payload == o->before_payload)) {
       return std::unexpected(fmt::format("block {} payload no longer matches before state", o->block_id));
     }
@@ -178,7 +178,7 @@ StageResult stage_text_operation(const DocumentRuntime& rt, TransactionStaging& 
   if (!s.has_record(o.block_id)) return std::unexpected(fmt::format("block {} does not exist", o.block_id));
   const core::BlockAttrs current = current_block_attrs(rt, s, o.block_id);
   if (current != o.before) return std::unexpected(fmt::format("block {} attrs no longer match before state", o.block_id));
-  BRELO_TRY_VOID(stage_block_for_edit(rt, s, o.block_id));
+  PLATFORM_TRY_VOID(stage_block_for_edit(rt, s, o.block_id));
   s.attrs.insert_or_assign(o.block_id, o.after);
   const bool flags_change = current.folded != o.after.folded || current.locked != o.after.locked;
   core::BlockIndexRecord* rec = s.find_record(o.block_id);

@@ -5,7 +5,7 @@
 
 #include "tovrel/runtime/document_runtime.h"
 #include "tovrel/runtime/local_transactions.h"
-#include "tovrel/runtime/runtime_test_fixtures.h"
+#include "tovrel/runtime/runtime_testing.h"
 
 namespace tovrel::runtime {
 namespace {

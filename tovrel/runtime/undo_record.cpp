@@ -238,7 +238,7 @@ bool same_snapshot(const TextUndoSnapshot& a, const TextUndoSnapshot& b) {
 }  // namespace
 
 std::expected<void, std::string> DocumentRuntime::record_text_undo_snapshot(BlockId id) {
-  BRELO_TRY(TextUndoSnapshot snap, capture_text_undo_snapshot(id));
+  PLATFORM_TRY(TextUndoSnapshot snap, capture_text_undo_snapshot(id));
   UndoHistory& h = undo_history;
   auto& list = h.text_undo[id];
   if (!list.empty() && same_snapshot(list.back(), snap)) return {};

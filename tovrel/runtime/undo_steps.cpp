@@ -39,7 +39,7 @@ std::expected<void, std::string> restore_text_snapshot(DocumentRuntime& rt, cons
   }
   if (s.pending_selection) rt.document_selection = s.pending_selection;
   if (s.scroll_anchor || rt.scroll_state.global_y != s.scroll_y) {
-    BRELO_TRY_VOID(rt.apply_scroll_anchor(s.scroll_anchor, s.scroll_y));
+    PLATFORM_TRY_VOID(rt.apply_scroll_anchor(s.scroll_anchor, s.scroll_y));
   }
   return {};
 }
@@ -84,7 +84,7 @@ std::expected<void, std::string> apply_history_selection(DocumentRuntime& rt, co
     rt.document_selection = sel;
   }
   rt.selected_blocks = std::set<BlockId>(blocks.begin(), blocks.end());
-  if (anchor) BRELO_TRY_VOID(rt.apply_scroll_anchor(anchor, rt.scroll_state.global_y));
+  if (anchor) PLATFORM_TRY_VOID(rt.apply_scroll_anchor(anchor, rt.scroll_state.global_y));
   return {};
 }
 

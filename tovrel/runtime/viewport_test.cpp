@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "tovrel/runtime/document_runtime.h"
-#include "tovrel/runtime/runtime_test_fixtures.h"
+#include "tovrel/runtime/runtime_testing.h"
 
 namespace tovrel::runtime {
 namespace {

@@ -33,7 +33,7 @@ fb.setupGlyf({
 # The left side bearing must equal each glyph's xMin.
 fb.setupHorizontalMetrics({".notdef": (1000, 100), "A": (1000, 0), "outer": (1000, 0), "inner": (1000, 200)})
 fb.setupHorizontalHeader(ascent=800, descent=-200)
-fb.setupNameTable({"familyName": "Brelo Colr Test", "styleName": "Regular"})
+fb.setupNameTable({"familyName": "Probe Colr Test", "styleName": "Regular"})
 fb.setupOS2(sTypoAscender=800, usWinAscent=800, usWinDescent=200)
 fb.setupPost()
 colr = C_O_L_R_.table_C_O_L_R_()

@@ -1,4 +1,4 @@
-// platform/text/test_fonts.h — the font collection of the text tests: only the
+// platform/text/fonts_testing.h — the font collection of the text tests: only the
 // Debian font folders listed in testdata/fonts.conf (test code only).
 #pragma once
 
@@ -11,7 +11,7 @@
 
 namespace platform::text::testing {
 
-inline std::string testdata_dir() { return BRELO_TEXT_TESTDATA_DIR; }
+inline std::string testdata_dir() { return PLATFORM_TEXT_TESTDATA_DIR; }
 
 inline std::shared_ptr<FontCollection> test_fonts() {
   static std::shared_ptr<FontCollection> fonts = [] {

@@ -1,4 +1,4 @@
-// platform/sqlite/test_support.h — a fresh folder for one test's database
+// platform/sqlite/database_testing.h — a fresh folder for one test's database
 // files, and a fixture with a connection on a file in it. Used by the tests of
 // this module only.
 #pragma once
@@ -18,7 +18,7 @@ namespace platform::sqlite::testing {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brelo-sqlite-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "platform-sqlite-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }

@@ -1,12 +1,12 @@
-// platform/ui/test_root.h — tests only: a root view whose render is a
+// platform/ui/root_testing.h — tests only: a root view whose render is a
 // callback, so each test builds its own element tree in a hidden window.
 #pragma once
 
 #include <functional>
 #include <utility>
 
+#include "platform/ui/app_testing.h"
 #include "platform/ui/elements.h"
-#include "platform/ui/test_app.h"
 
 namespace platform::ui {
 

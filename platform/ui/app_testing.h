@@ -1,4 +1,4 @@
-// platform/ui/test_app.h — the headless test harness.
+// platform/ui/app_testing.h — the headless test harness (platform_ui_testing).
 //
 // TestAppContext owns an App whose foreground and background executors are
 // one ManualExecutor with a virtual clock, so tasks and timers run only when
@@ -7,12 +7,11 @@
 // and Noto Sans CJK), so pictures are the same on every machine.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <optional>
-#include <string>
+#include <utility>
 
-#include "platform/async/manual_executor.h"
+#include "platform/async/manual_executor_testing.h"
 #include "platform/ui/app.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
@@ -65,17 +64,5 @@ class TestAppContext {
   platform::async::ManualExecutor executor_;
   std::unique_ptr<App> app_;
 };
-
-// Golden pictures: compares with a tolerance (per channel ≤ `channel_delta`,
-// at most `max_fraction` of the pixels differing). With UPDATE_GOLDENS=1 in
-// the environment the golden is (re)written instead. On a mismatch the
-// actual picture and a diff land in ./golden-failures/.
-struct GoldenResult {
-  bool ok = false;
-  std::string message;
-};
-GoldenResult check_golden(const Window::Picture& picture, const std::filesystem::path& golden, int channel_delta = 2,
-                          double max_fraction = 0.001);
-bool save_png(const Window::Picture& picture, const std::filesystem::path& path);
 
 }  // namespace platform::ui

@@ -1,4 +1,4 @@
-// tovrel/runtime/runtime_test_fixtures.h — small documents for the runtime's tests.
+// tovrel/runtime/runtime_testing.h — small documents for the runtime's tests.
 #pragma once
 
 #include <gtest/gtest.h>

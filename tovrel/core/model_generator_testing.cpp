@@ -1,4 +1,5 @@
-#include "tovrel/core/model_generator.h"
+// tovrel/core/model_generator_testing.cpp — the random model values of tovrel_core_testing.
+#include "tovrel/core/model_generator_testing.h"
 
 namespace tovrel::core::testing {
 

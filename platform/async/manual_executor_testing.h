@@ -1,5 +1,5 @@
-// platform/async/manual_executor.h — a run loop driven by hand, with a
-// virtual clock: the main-thread executor of tests.
+// platform/async/manual_executor_testing.h — a run loop driven by hand, with a
+// virtual clock: the main-thread executor of tests (platform_async_testing).
 //
 //   pa::ManualExecutor ui;
 //   auto h = pa::spawn(ui, show_toast());   // nothing runs yet

@@ -1,4 +1,4 @@
-// brelo/tovrel_adapter/test_support.h — fixtures shared by the content store's tests and benchmarks.
+// brelo/tovrel_adapter/content_store_testing.h — fixtures shared by the content store's tests and benchmarks.
 #pragma once
 
 #include <unistd.h>

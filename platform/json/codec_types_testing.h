@@ -1,4 +1,4 @@
-// platform/json/test_types.h — record and enum types the codec's tests read
+// platform/json/codec_types_testing.h — record and enum types the codec's tests read
 // and write, one of each shape, and a dispatcher by type name so tests can
 // be tables of (type, input, expected outcome).
 #pragma once

@@ -1,4 +1,4 @@
-// brelo/storage_sqlite/test_support.h — a product database on a real file in a
+// brelo/storage_sqlite/product_db_testing.h — a product database on a real file in a
 // temporary folder, with a hand-driven clock and sequential ids (tests only).
 #pragma once
 
@@ -13,6 +13,8 @@
 #include "brelo/storage_sqlite/product_operations.h"
 #include "brelo/storage_sqlite/product_store.h"
 #include "platform/async/runtime.h"
+#include "platform/base/manual_clock_testing.h"
+#include "platform/base/sequential_ids_testing.h"
 #include "platform/sqlite/connection.h"
 #include "platform/sqlite/transaction.h"
 

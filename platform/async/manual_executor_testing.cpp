@@ -1,4 +1,4 @@
-#include "platform/async/manual_executor.h"
+#include "platform/async/manual_executor_testing.h"
 
 #include <vector>
 
