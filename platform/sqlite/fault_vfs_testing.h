@@ -1,0 +1,88 @@
+// platform/sqlite/fault_vfs_testing.h — an SQLite VFS that fails chosen I/O
+// operations (tests only; the product never links it).
+//
+// The shim wraps the process's default VFS and passes every call through,
+// counting the reads, writes and syncs of the files it watches. Armed, it
+// fails one of them the way a failing disk would:
+//
+//   platform::sqlite::testing::FaultVfs vfs;        // the default VFS while it lives
+//   vfs.watch(dir);                                 // only files under dir count
+//   run_the_save();
+//   const auto n = vfs.counts().writes;             // how many writes the save does
+//   for (std::uint64_t i = 1; i <= n; ++i) {
+//     vfs.arm(FaultKind::DiskFull, i);               // the i-th write from now fails
+//     EXPECT_FALSE(run_the_save());
+//     EXPECT_TRUE(vfs.fired());
+//     vfs.disarm();
+//   }
+//
+// Every connection opened while a FaultVfs lives uses the shim (the stores
+// open their files with the default VFS); connections keep it after that.
+// Counting and arming are safe from any thread, so a database written on its
+// own thread can be watched from the test's thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace platform::sqlite::testing {
+
+// The I/O operations the shim counts.
+enum class FaultOp : std::uint8_t { Write, Sync, Read };
+
+enum class FaultKind : std::uint8_t {
+  DiskFull,    // a write fails with SQLITE_FULL, nothing written
+  ShortWrite,  // a write stores its first half, then fails with SQLITE_IOERR_WRITE
+  FailedSync,  // an fsync fails with SQLITE_IOERR_FSYNC, nothing flushed
+  ReadError,   // a read fails with SQLITE_IOERR_READ
+  ShortRead,   // a read delivers its first half (the rest zeroed) with SQLITE_IOERR_SHORT_READ
+};
+
+// The operation a fault kind fails.
+FaultOp fault_op(FaultKind kind);
+// "disk full", "short write", "failed fsync", "read error", "short read".
+std::string_view fault_name(FaultKind kind);
+
+struct FaultCounts {
+  std::uint64_t writes = 0;
+  std::uint64_t syncs = 0;
+  std::uint64_t reads = 0;
+  std::uint64_t of(FaultOp op) const;
+};
+
+class FaultVfs {
+ public:
+  // The name the shim is registered under (sqlite3_vfs_find / a "vfs=" URI).
+  static constexpr std::string_view kName = "brelo-fault";
+
+  // Registers the shim (once per process), makes it the default VFS, watches
+  // every file and is disarmed. Only one FaultVfs may live at a time.
+  FaultVfs();
+  // Disarms and makes the wrapped VFS the default again.
+  ~FaultVfs();
+  FaultVfs(const FaultVfs&) = delete;
+  FaultVfs& operator=(const FaultVfs&) = delete;
+
+  // Counts and fails only files opened from now on whose path starts with
+  // `prefix` (an empty prefix: every named file). Files opened earlier keep
+  // the choice made when they were opened.
+  void watch(const std::filesystem::path& prefix);
+
+  // Operations of watched files since the last reset (or construction).
+  FaultCounts counts() const;
+  void reset_counts();
+
+  // Fails the `nth` (from 1) operation of the kind's type counted from this
+  // call; with `sticky`, that one and every later one until disarm().
+  void arm(FaultKind kind, std::uint64_t nth, bool sticky = false);
+  void disarm();
+  // Whether the armed fault has failed an operation since arm().
+  bool fired() const;
+
+  // Off (the default), syncs are counted and may fail but never reach the
+  // disk: these tests never lose power, and a flush only costs time.
+  void set_real_syncs(bool on);
+};
+
+}  // namespace platform::sqlite::testing
