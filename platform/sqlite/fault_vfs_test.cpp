@@ -144,6 +144,20 @@ TEST_F(FaultVfsTest, TheNthOperationFailsAndStickyKeepsFailing) {
   EXPECT_EQ(row_count(file()), 3);
 }
 
+TEST_F(FaultVfsTest, PinsSqlitesClock) {
+  Connection db = open_db(file());
+  vfs_.pin_clock(1'700'000'000'123);
+  auto stmt = db.prepare("SELECT unixepoch('now'), CAST((julianday('now') - 2440587.5) * 86400000.0 AS INTEGER)");
+  ASSERT_TRUE(stmt.has_value());
+  ASSERT_TRUE(stmt->step());
+  EXPECT_EQ(stmt->column_int64(0), 1'700'000'000);
+  EXPECT_NEAR(static_cast<double>(stmt->column_int64(1)), 1'700'000'000'123.0, 1.0);
+  vfs_.pin_clock(std::nullopt);
+  stmt->reset();
+  ASSERT_TRUE(stmt->step());
+  EXPECT_GT(stmt->column_int64(0), 1'700'000'000);
+}
+
 // The product database writes on its own thread while the test arms and reads counts.
 TEST_F(FaultVfsTest, CountsOperationsOfOtherThreads) {
   vfs_.reset_counts();

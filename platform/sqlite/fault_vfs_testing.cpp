@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -21,6 +22,7 @@ struct State {
   bool live = false;  // a FaultVfs object exists
   std::string prefix;
   bool real_syncs = false;
+  std::optional<std::int64_t> pinned_unix_ms;
   FaultCounts counts;
   bool armed = false;
   FaultKind kind = FaultKind::DiskFull;
@@ -38,7 +40,7 @@ State& state() {
 struct FaultFile {
   sqlite3_file file;   // first: SQLite sees this
   sqlite3_file* real;  // the wrapped VFS's file, stored right after this struct
-  bool watched;
+  const char* name;    // SQLite keeps it valid until xClose; null for temporary files
 };
 
 FaultFile* as_fault(sqlite3_file* f) { return reinterpret_cast<FaultFile*>(f); }
@@ -46,9 +48,11 @@ sqlite3_file* real_of(sqlite3_file* f) { return as_fault(f)->real; }
 
 // Counts one operation of a watched file; the fault to inject, if this is
 // the armed one.
-std::optional<FaultKind> on_operation(FaultOp op) {
+std::optional<FaultKind> on_operation(sqlite3_file* f, FaultOp op) {
+  const char* name = as_fault(f)->name;
   State& s = state();
   std::lock_guard lock(s.m);
+  if (name == nullptr || !std::string_view(name).starts_with(s.prefix)) return std::nullopt;
   switch (op) {
     case FaultOp::Write: ++s.counts.writes; break;
     case FaultOp::Sync: ++s.counts.syncs; break;
@@ -70,8 +74,7 @@ int x_close(sqlite3_file* f) {
 
 int x_read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 offset) {
   sqlite3_file* real = real_of(f);
-  std::optional<FaultKind> fault;
-  if (as_fault(f)->watched) fault = on_operation(FaultOp::Read);
+  const std::optional<FaultKind> fault = on_operation(f, FaultOp::Read);
   if (fault == FaultKind::ReadError) return SQLITE_IOERR_READ;
   int rc = real->pMethods->xRead(real, buf, amt, offset);
   if (fault == FaultKind::ShortRead) {
@@ -85,8 +88,7 @@ int x_read(sqlite3_file* f, void* buf, int amt, sqlite3_int64 offset) {
 
 int x_write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 offset) {
   sqlite3_file* real = real_of(f);
-  std::optional<FaultKind> fault;
-  if (as_fault(f)->watched) fault = on_operation(FaultOp::Write);
+  const std::optional<FaultKind> fault = on_operation(f, FaultOp::Write);
   if (fault == FaultKind::DiskFull) return SQLITE_FULL;
   if (fault == FaultKind::ShortWrite) {
     if (amt / 2 > 0) (void)real->pMethods->xWrite(real, buf, amt / 2, offset);
@@ -102,8 +104,7 @@ int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
 
 int x_sync(sqlite3_file* f, int flags) {
   sqlite3_file* real = real_of(f);
-  std::optional<FaultKind> fault;
-  if (as_fault(f)->watched) fault = on_operation(FaultOp::Sync);
+  const std::optional<FaultKind> fault = on_operation(f, FaultOp::Sync);
   if (fault == FaultKind::FailedSync) return SQLITE_IOERR_FSYNC;
   bool real_syncs = false;
   {
@@ -189,11 +190,7 @@ int v_open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* 
   FaultFile* ff = as_fault(f);
   ff->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + sizeof(FaultFile));
   ff->file.pMethods = nullptr;
-  {
-    State& s = state();
-    std::lock_guard lock(s.m);
-    ff->watched = name != nullptr && std::string_view(name).starts_with(s.prefix);
-  }
+  ff->name = name;
   sqlite3_vfs* base = base_vfs(vfs);
   int rc = base->xOpen(base, name, ff->real, flags, out_flags);
   // SQLite calls xClose whenever pMethods is set, even after a failed open.
@@ -218,11 +215,32 @@ void (*v_dl_sym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void) {
 void v_dl_close(sqlite3_vfs* vfs, void* handle) { base_vfs(vfs)->xDlClose(base_vfs(vfs), handle); }
 int v_randomness(sqlite3_vfs* vfs, int n, char* out) { return base_vfs(vfs)->xRandomness(base_vfs(vfs), n, out); }
 int v_sleep(sqlite3_vfs* vfs, int micros) { return base_vfs(vfs)->xSleep(base_vfs(vfs), micros); }
-int v_current_time(sqlite3_vfs* vfs, double* out) { return base_vfs(vfs)->xCurrentTime(base_vfs(vfs), out); }
+// The Unix epoch in milliseconds since the Julian day epoch, as xCurrentTimeInt64 counts.
+constexpr sqlite3_int64 kUnixEpochJulianMs = 210866760000000;
+
+// The pinned time in Julian day milliseconds, if pinned.
+std::optional<sqlite3_int64> pinned_julian_ms() {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  if (!s.pinned_unix_ms) return std::nullopt;
+  return kUnixEpochJulianMs + *s.pinned_unix_ms;
+}
+
+int v_current_time(sqlite3_vfs* vfs, double* out) {
+  if (auto pinned = pinned_julian_ms()) {
+    *out = static_cast<double>(*pinned) / 86400000.0;
+    return SQLITE_OK;
+  }
+  return base_vfs(vfs)->xCurrentTime(base_vfs(vfs), out);
+}
 int v_get_last_error(sqlite3_vfs* vfs, int n, char* out) {
   return base_vfs(vfs)->xGetLastError(base_vfs(vfs), n, out);
 }
 int v_current_time_int64(sqlite3_vfs* vfs, sqlite3_int64* out) {
+  if (auto pinned = pinned_julian_ms()) {
+    *out = *pinned;
+    return SQLITE_OK;
+  }
   return base_vfs(vfs)->xCurrentTimeInt64(base_vfs(vfs), out);
 }
 int v_set_system_call(sqlite3_vfs* vfs, const char* name, sqlite3_syscall_ptr p) {
@@ -301,6 +319,23 @@ std::uint64_t FaultCounts::of(FaultOp op) const {
   return 0;
 }
 
+std::string describe(const FaultPoint& point) {
+  return std::string(fault_name(point.kind)) + " at operation " + std::to_string(point.nth) + " of " +
+         std::to_string(point.of);
+}
+
+std::vector<FaultPoint> fault_points(const FaultCounts& counts, std::span<const FaultKind> kinds, std::uint64_t cap) {
+  std::vector<FaultPoint> out;
+  for (FaultKind kind : kinds) {
+    const std::uint64_t n = counts.of(fault_op(kind));
+    const std::uint64_t points = std::min(n, cap);
+    for (std::uint64_t j = 0; j < points; ++j) {
+      out.push_back({kind, points == 1 ? 1 : 1 + j * (n - 1) / (points - 1), n});
+    }
+  }
+  return out;
+}
+
 FaultVfs::FaultVfs() {
   State& s = state();
   std::lock_guard lock(s.m);
@@ -309,6 +344,7 @@ FaultVfs::FaultVfs() {
   s.live = true;
   s.prefix.clear();
   s.real_syncs = false;
+  s.pinned_unix_ms.reset();
   s.counts = {};
   s.armed = false;
   s.fired = false;
@@ -319,6 +355,7 @@ FaultVfs::~FaultVfs() {
   State& s = state();
   std::lock_guard lock(s.m);
   s.armed = false;
+  s.pinned_unix_ms.reset();
   s.live = false;
   (void)sqlite3_vfs_register(s.base, 1);
 }
@@ -368,6 +405,16 @@ void FaultVfs::set_real_syncs(bool on) {
   State& s = state();
   std::lock_guard lock(s.m);
   s.real_syncs = on;
+}
+
+}  // namespace platform::sqlite::testing
+
+namespace platform::sqlite::testing {
+
+void FaultVfs::pin_clock(std::optional<std::int64_t> unix_ms) {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  s.pinned_unix_ms = unix_ms;
 }
 
 }  // namespace platform::sqlite::testing

@@ -24,7 +24,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::sqlite::testing {
 
@@ -51,6 +55,27 @@ struct FaultCounts {
   std::uint64_t of(FaultOp op) const;
 };
 
+// The faults SQLite passes on to its caller. Short reads are not among them:
+// SQLite takes a short read of the database file for the file's end and goes
+// on with zeros, so what follows is a disk that lies, which nothing above the
+// file system can tell from real content.
+inline constexpr FaultKind kReportedFaults[] = {FaultKind::DiskFull, FaultKind::ShortWrite, FaultKind::FailedSync,
+                                                FaultKind::ReadError};
+
+// One operation to fail: the `nth` of the `of` operations of the kind's type.
+struct FaultPoint {
+  FaultKind kind;
+  std::uint64_t nth;
+  std::uint64_t of;
+};
+// "disk full at operation 3 of 9".
+std::string describe(const FaultPoint& point);
+
+// The points a table tries for a call that made `counts` operations: for each
+// kind every operation of its type, or, past `cap` of them, `cap` spread
+// evenly with the first and the last included.
+std::vector<FaultPoint> fault_points(const FaultCounts& counts, std::span<const FaultKind> kinds, std::uint64_t cap);
+
 class FaultVfs {
  public:
   // The name the shim is registered under (sqlite3_vfs_find / a "vfs=" URI).
@@ -64,9 +89,8 @@ class FaultVfs {
   FaultVfs(const FaultVfs&) = delete;
   FaultVfs& operator=(const FaultVfs&) = delete;
 
-  // Counts and fails only files opened from now on whose path starts with
-  // `prefix` (an empty prefix: every named file). Files opened earlier keep
-  // the choice made when they were opened.
+  // From now on counts and fails only the files whose path starts with
+  // `prefix` (an empty prefix: every named file; temporary files never).
   void watch(const std::filesystem::path& prefix);
 
   // Operations of watched files since the last reset (or construction).
@@ -83,6 +107,11 @@ class FaultVfs {
   // Off (the default), syncs are counted and may fail but never reach the
   // disk: these tests never lose power, and a flush only costs time.
   void set_real_syncs(bool on);
+
+  // SQLite's own clock ('now' in SQL) reads `unix_ms` on connections through
+  // the shim until unpinned (nullopt) or the shim goes, so rows stamped by
+  // SQL compare equal across runs.
+  void pin_clock(std::optional<std::int64_t> unix_ms);
 };
 
 }  // namespace platform::sqlite::testing

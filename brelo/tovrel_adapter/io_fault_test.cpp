@@ -1,0 +1,225 @@
+// Every save path of the content store against a failing disk: each write,
+// sync and read the path does is failed in turn (disk full, short write,
+// failed fsync, read error). The call must report the failure, the next
+// open must show what was committed before, with the failed save either
+// whole or absent, and the same call made again must save it whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+
+#include "brelo/tovrel_adapter/content_store.h"
+#include "brelo/tovrel_adapter/test_support.h"
+#include "platform/base/time.h"
+#include "platform/sqlite/dump_testing.h"
+#include "platform/sqlite/fault_vfs_testing.h"
+
+namespace brelo::tovrel_adapter {
+namespace {
+
+using namespace testing;
+using platform::sqlite::testing::FaultPoint;
+using platform::sqlite::testing::FaultVfs;
+
+constexpr std::uint64_t kDoc = 7;
+// A path with more operations of a kind than this has a spread of them
+// tried, the first and the last included.
+constexpr std::uint64_t kMaxPointsPerKind = 16;
+
+template <class T>
+StorageStatus status_of(const StorageResult<T>& r) {
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
+DocumentSaveRequest first_save() {
+  return save_of(kDoc, {make_record(1), make_record(2, 30), make_record(3, 40)},
+                 {make_payload(1, "alpha"), make_payload(2, "beta"), make_payload(3, "gamma")},
+                 {make_transaction(1), make_transaction(2)});
+}
+
+// Against first_save: block 2 changed, block 3 gone, blocks 4 and 5 new.
+DocumentSaveRequest second_save() {
+  return save_of(kDoc, {make_record(1), make_record(2, 35), make_record(4), make_record(5, 50)},
+                 {make_payload(2, "beta, longer now", 2), make_payload(4, std::string(3000, 'd')),
+                  make_payload(5, "epsilon")},
+                 {make_transaction(5), make_transaction(6)});
+}
+
+// What every path starts from: a saved document, journal entries not yet
+// materialised, an undo blob and a checkpoint, all committed.
+void seed(ContentStore& s) {
+  ASSERT_TRUE(s.load_document(load_request(kDoc)).has_value());
+  ASSERT_TRUE(s.write_document_structure(first_save()).has_value());
+  const std::vector<EditTransaction> pending = {make_transaction(3), make_transaction(4)};
+  ASSERT_TRUE(s.append_journal(kDoc, pending).has_value());
+  ASSERT_TRUE(s.save_undo_blob(kDoc, 1, 3, make_transaction(2)).has_value());
+  ASSERT_TRUE(s.write_checkpoint(kDoc).has_value());
+}
+
+struct SavePath {
+  const char* name;
+  bool changes_rows;  // whether a successful call changes any table
+  // Runs on the opened store before the counted call (committed, not faulted).
+  std::function<void(ContentStore&)> prepare;
+  std::function<StorageStatus(ContentStore&)> run;
+};
+
+void PrintTo(const SavePath& path, std::ostream* os) { *os << path.name; }
+
+const std::vector<SavePath>& save_paths() {
+  static const std::vector<SavePath> paths = {
+      {"journal_append", true, nullptr,
+       [](ContentStore& s) {
+         const std::vector<EditTransaction> txs = {make_transaction(5), make_transaction(6)};
+         return status_of(s.append_journal(kDoc, txs));
+       }},
+      {"structure_save", true, nullptr,
+       [](ContentStore& s) { return status_of(s.write_document_structure(second_save())); }},
+      // The same save after one that filled the save cache: only the changed rows are written.
+      {"structure_save_incremental", true,
+       [](ContentStore& s) { ASSERT_TRUE(s.write_document_structure(first_save()).has_value()); },
+       [](ContentStore& s) { return status_of(s.write_document_structure(second_save())); }},
+      {"journal_prune", true, nullptr, [](ContentStore& s) { return status_of(s.prune_journal(kDoc, 1000)); }},
+      // A journal entry leaves frames in the WAL for the checkpoint to copy back.
+      {"wal_checkpoint", false,
+       [](ContentStore& s) {
+         const std::vector<EditTransaction> txs = {make_transaction(8)};
+         ASSERT_TRUE(s.append_journal(kDoc, txs).has_value());
+       },
+       [](ContentStore& s) { return s.checkpoint_wal(); }},
+      {"materialized_checkpoint", true,
+       [](ContentStore& s) {
+         const std::vector<EditTransaction> txs = {make_transaction(9)};
+         auto save = save_of(kDoc, {make_record(1)}, {make_payload(1, "one")}, txs);
+         ASSERT_TRUE(s.write_document_structure(std::move(save)).has_value());
+       },
+       [](ContentStore& s) { return status_of(s.write_checkpoint(kDoc)); }},
+      {"undo_blob_write", true, nullptr,
+       [](ContentStore& s) { return status_of(s.save_undo_blob(kDoc, 2, 4, make_transaction(5))); }},
+  };
+  return paths;
+}
+
+// The table of one store file: opens, closes and dumps it.
+class ContentStoreFaultTest : public ::testing::TestWithParam<SavePath> {
+ protected:
+  void SetUp() override {
+    vfs_.watch(dir_.path());
+    auto store = open_store(template_file());
+    seed(*store);
+  }
+
+  std::filesystem::path template_file() const { return dir_.file("template.sqlite3"); }
+
+  // A fresh copy of the seeded file (closed, so the WAL is folded in).
+  std::filesystem::path fresh_copy(std::uint64_t n) {
+    const auto folder = dir_.path() / std::to_string(n);
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "brelo.sqlite3";
+    std::filesystem::copy_file(template_file(), file);
+    return file;
+  }
+
+  // The next open, with the fault cleared: the store must open; then its tables.
+  std::string reopen_and_dump(const std::filesystem::path& file) {
+    {
+      auto store = open_content_store(ContentStoreConfig::for_file(file));
+      if (!store) {
+        ADD_FAILURE() << "the store does not open after the fault: " << display(store.error());
+        return {};
+      }
+    }
+    auto conn = platform::sqlite::Connection::open(file);
+    if (!conn) return "<cannot open>";
+    auto dump = platform::sqlite::testing::dump_tables(*conn);
+    return dump ? *dump : "<cannot read: " + platform::sqlite::display(dump.error()) + ">";
+  }
+
+  platform::base::ManualClock clock_{1'750'000'000'000};
+  platform::base::ScopedClockOverride clock_use_{clock_};
+  TempDir dir_;
+  FaultVfs vfs_;
+};
+
+TEST_P(ContentStoreFaultTest, AFailedSaveReportsItAndLeavesTheLastCommittedState) {
+  const SavePath& path = GetParam();
+  std::uint64_t copies = 0;
+
+  // The committed state before the call, and after it when it succeeds.
+  std::string before;
+  {
+    const auto file = fresh_copy(++copies);
+    {
+      auto store = open_store(file);
+      if (path.prepare) path.prepare(*store);
+    }
+    before = reopen_and_dump(file);
+  }
+  std::string after;
+  platform::sqlite::testing::FaultCounts counts;
+  {
+    const auto file = fresh_copy(++copies);
+    {
+      auto store = open_store(file);
+      if (path.prepare) path.prepare(*store);
+      vfs_.reset_counts();
+      auto r = path.run(*store);
+      counts = vfs_.counts();
+      ASSERT_TRUE(r.has_value()) << display(r.error());
+    }
+    after = reopen_and_dump(file);
+  }
+  ASSERT_FALSE(before.empty());
+  ASSERT_FALSE(after.empty());
+  if (path.changes_rows) {
+    ASSERT_NE(before, after) << "the call under test changes nothing";
+  } else {
+    ASSERT_EQ(before, after);
+  }
+
+  const auto points = fault_points(counts, platform::sqlite::testing::kReportedFaults, kMaxPointsPerKind);
+  for (const FaultPoint& point : points) {
+    SCOPED_TRACE(::testing::Message() << path.name << ": " << describe(point));
+    // The failed call, then the next open.
+    {
+      const auto file = fresh_copy(++copies);
+      {
+        auto store = open_store(file);
+        if (path.prepare) path.prepare(*store);
+        vfs_.arm(point.kind, point.nth);
+        auto r = path.run(*store);
+        vfs_.disarm();
+        EXPECT_TRUE(vfs_.fired());
+        EXPECT_FALSE(r.has_value()) << "the call reported success";
+      }
+      const std::string state = reopen_and_dump(file);
+      EXPECT_TRUE(state == before || state == after) << "the next open shows neither the state before nor after";
+    }
+    // The failed call, then the same call again on the same store: it must
+    // go through whole (nothing cached from the failed one).
+    {
+      const auto file = fresh_copy(++copies);
+      {
+        auto store = open_store(file);
+        if (path.prepare) path.prepare(*store);
+        vfs_.arm(point.kind, point.nth);
+        (void)path.run(*store);
+        vfs_.disarm();
+        auto again = path.run(*store);
+        EXPECT_TRUE(again.has_value()) << "the retry failed: " << display(again.error());
+      }
+      EXPECT_EQ(reopen_and_dump(file), after) << "the retry left another state than the call without fault";
+    }
+  }
+  RecordProperty("fault_points", static_cast<int>(points.size()));
+  std::cout << "content store fault points, " << path.name << ": " << points.size() << " (writes " << counts.writes
+            << ", syncs " << counts.syncs << ", reads " << counts.reads << ")\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ContentStoreFaultTest, ::testing::ValuesIn(save_paths()),
+                         [](const ::testing::TestParamInfo<SavePath>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace brelo::tovrel_adapter
