@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "brelo/tovrel_adapter/content_store.h"
+#include "brelo/tovrel_adapter/migrations.h"
 #include "brelo/tovrel_adapter/test_support.h"
 #include "platform/base/time.h"
 #include "platform/sqlite/dump_testing.h"
@@ -23,9 +24,12 @@ using platform::sqlite::testing::FaultPoint;
 using platform::sqlite::testing::FaultVfs;
 
 constexpr std::uint64_t kDoc = 7;
+constexpr std::int64_t kNowMs = 1'750'000'000'000;
 // A path with more operations of a kind than this has a spread of them
 // tried, the first and the last included.
 constexpr std::uint64_t kMaxPointsPerKind = 16;
+// The same for an open, whose points cost a whole migration each.
+constexpr std::uint64_t kMaxOpenPointsPerKind = 10;
 
 template <class T>
 StorageStatus status_of(const StorageResult<T>& r) {
@@ -102,55 +106,73 @@ const std::vector<SavePath>& save_paths() {
   return paths;
 }
 
-// The table of one store file: opens, closes and dumps it.
-class ContentStoreFaultTest : public ::testing::TestWithParam<SavePath> {
+// Store files in a fresh folder each, through the fault shim.
+class StoreFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vfs_.watch(dir_.path());
-    auto store = open_store(template_file());
-    seed(*store);
+    vfs_.pin_clock(kNowMs);  // the migration ledger's installed_on
   }
 
   std::filesystem::path template_file() const { return dir_.file("template.sqlite3"); }
 
-  // A fresh copy of the seeded file (closed, so the WAL is folded in).
-  std::filesystem::path fresh_copy(std::uint64_t n) {
-    const auto folder = dir_.path() / std::to_string(n);
+  // A fresh copy of the template (closed, so the WAL is folded in), or only
+  // its folder when there is no template.
+  std::filesystem::path fresh_copy() {
+    const auto folder = dir_.path() / std::to_string(++copies_);
     std::filesystem::create_directories(folder);
     const auto file = folder / "brelo.sqlite3";
-    std::filesystem::copy_file(template_file(), file);
+    if (std::filesystem::exists(template_file())) std::filesystem::copy_file(template_file(), file);
     return file;
   }
 
-  // The next open, with the fault cleared: the store must open; then its tables.
-  std::string reopen_and_dump(const std::filesystem::path& file) {
-    {
-      auto store = open_content_store(ContentStoreConfig::for_file(file));
-      if (!store) {
-        ADD_FAILURE() << "the store does not open after the fault: " << display(store.error());
-        return {};
-      }
-    }
+  // The tables of a closed store file; empty for a missing one. The
+  // migration ledger's execution times are measured (and -1 until measured
+  // after the migration's commit), so they are left out.
+  static std::string dump(const std::filesystem::path& file) {
+    if (!std::filesystem::exists(file)) return {};
     auto conn = platform::sqlite::Connection::open(file);
     if (!conn) return "<cannot open>";
+    (void)conn->exec("UPDATE _applied_migrations SET execution_time = 0");
     auto dump = platform::sqlite::testing::dump_tables(*conn);
     return dump ? *dump : "<cannot read: " + platform::sqlite::display(dump.error()) + ">";
   }
 
-  platform::base::ManualClock clock_{1'750'000'000'000};
+  // The next open, with the fault cleared: the store must open; then its tables.
+  static std::string reopen_and_dump(const std::filesystem::path& file) {
+    {
+      auto store = open_content_store(ContentStoreConfig::for_file(file));
+      if (!store) {
+        ADD_FAILURE() << "the store does not open after the fault: " << display(store.error());
+        return "<does not open>";
+      }
+    }
+    return dump(file);
+  }
+
+  platform::base::ManualClock clock_{kNowMs};
   platform::base::ScopedClockOverride clock_use_{clock_};
   TempDir dir_;
   FaultVfs vfs_;
+  std::uint64_t copies_ = 0;
+};
+
+class ContentStoreFaultTest : public StoreFaultTest, public ::testing::WithParamInterface<SavePath> {
+ protected:
+  void SetUp() override {
+    StoreFaultTest::SetUp();
+    auto store = open_store(template_file());
+    seed(*store);
+  }
 };
 
 TEST_P(ContentStoreFaultTest, AFailedSaveReportsItAndLeavesTheLastCommittedState) {
   const SavePath& path = GetParam();
-  std::uint64_t copies = 0;
 
   // The committed state before the call, and after it when it succeeds.
   std::string before;
   {
-    const auto file = fresh_copy(++copies);
+    const auto file = fresh_copy();
     {
       auto store = open_store(file);
       if (path.prepare) path.prepare(*store);
@@ -160,7 +182,7 @@ TEST_P(ContentStoreFaultTest, AFailedSaveReportsItAndLeavesTheLastCommittedState
   std::string after;
   platform::sqlite::testing::FaultCounts counts;
   {
-    const auto file = fresh_copy(++copies);
+    const auto file = fresh_copy();
     {
       auto store = open_store(file);
       if (path.prepare) path.prepare(*store);
@@ -184,7 +206,7 @@ TEST_P(ContentStoreFaultTest, AFailedSaveReportsItAndLeavesTheLastCommittedState
     SCOPED_TRACE(::testing::Message() << path.name << ": " << describe(point));
     // The failed call, then the next open.
     {
-      const auto file = fresh_copy(++copies);
+      const auto file = fresh_copy();
       {
         auto store = open_store(file);
         if (path.prepare) path.prepare(*store);
@@ -200,7 +222,7 @@ TEST_P(ContentStoreFaultTest, AFailedSaveReportsItAndLeavesTheLastCommittedState
     // The failed call, then the same call again on the same store: it must
     // go through whole (nothing cached from the failed one).
     {
-      const auto file = fresh_copy(++copies);
+      const auto file = fresh_copy();
       {
         auto store = open_store(file);
         if (path.prepare) path.prepare(*store);
@@ -220,6 +242,81 @@ TEST_P(ContentStoreFaultTest, AFailedSaveReportsItAndLeavesTheLastCommittedState
 
 INSTANTIATE_TEST_SUITE_P(Paths, ContentStoreFaultTest, ::testing::ValuesIn(save_paths()),
                          [](const ::testing::TestParamInfo<SavePath>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace brelo::tovrel_adapter
+
+namespace brelo::tovrel_adapter {
+namespace {
+
+// The open of a store file, with its migrations.
+struct OpenPath {
+  const char* name;
+  std::int64_t schema_version;  // of the file before the open; 0: no file yet
+};
+
+void PrintTo(const OpenPath& path, std::ostream* os) { *os << path.name; }
+
+class ContentStoreOpenFaultTest : public StoreFaultTest, public ::testing::WithParamInterface<OpenPath> {
+ protected:
+  void SetUp() override {
+    StoreFaultTest::SetUp();
+    const std::int64_t version = GetParam().schema_version;
+    if (version == 0) return;
+    // As an older build left it, with a document in it.
+    auto conn = platform::sqlite::Connection::open(template_file());
+    ASSERT_TRUE(conn.has_value());
+    ASSERT_TRUE(conn->set_pragma("journal_mode", "WAL").has_value());
+    auto r = run_migrations(*conn, embedded_migrations().first(static_cast<std::size_t>(version)), false);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    ASSERT_TRUE(conn->exec("INSERT INTO workspaces VALUES (X'00000000000000000000000000000001', 'w', 1, 1);"
+                           "INSERT INTO documents (id, workspace_id, created_at, updated_at) VALUES "
+                           "(X'10000000000000000000000000000007', X'00000000000000000000000000000001', 1, 1);")
+                    .has_value());
+  }
+};
+
+// An open hit by a fault reports it or absorbs it, and the next one ends
+// with the file migrated whole (an upgrade restores its backup when a step
+// fails).
+TEST_P(ContentStoreOpenFaultTest, AFaultedOpenLeavesAFileTheNextOneMigratesWhole) {
+  const OpenPath& path = GetParam();
+  const std::string before = dump(fresh_copy());
+  platform::sqlite::testing::FaultCounts counts;
+  const auto counted = fresh_copy();
+  {
+    vfs_.reset_counts();
+    auto store = open_content_store(ContentStoreConfig::for_file(counted));
+    counts = vfs_.counts();
+    ASSERT_TRUE(store.has_value()) << display(store.error());
+  }
+  const std::string after = dump(counted);
+  ASSERT_NE(before, after);
+
+  const auto points = fault_points(counts, platform::sqlite::testing::kReportedFaults, kMaxOpenPointsPerKind);
+  for (const FaultPoint& point : points) {
+    SCOPED_TRACE(::testing::Message() << path.name << ": " << describe(point));
+    const auto file = fresh_copy();
+    {
+      vfs_.arm(point.kind, point.nth);
+      auto store = open_content_store(ContentStoreConfig::for_file(file));
+      vfs_.disarm();
+      EXPECT_TRUE(vfs_.fired());
+      // An open may absorb a fault without losing anything: SQLite ignores a
+      // failed checkpoint when a connection closes (the WAL keeps the pages),
+      // and the upgrade's rehearsal copy is scratch. It must still end whole.
+      if (store) RecordProperty("absorbed", describe(point) + " on " + vfs_.fired_file());
+    }
+    EXPECT_EQ(reopen_and_dump(file), after) << "the next open does not end where an open without fault does";
+  }
+  RecordProperty("fault_points", static_cast<int>(points.size()));
+  std::cout << "content store fault points, " << path.name << ": " << points.size() << " (writes " << counts.writes
+            << ", syncs " << counts.syncs << ", reads " << counts.reads << ")\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Opens, ContentStoreOpenFaultTest,
+                         ::testing::Values(OpenPath{"open_new_file", 0}, OpenPath{"open_upgrades_version_12", 12}),
+                         [](const ::testing::TestParamInfo<OpenPath>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brelo::tovrel_adapter

@@ -30,6 +30,7 @@ struct State {
   bool sticky = false;
   std::uint64_t seen = 0;  // operations of the armed kind's type since arm()
   bool fired = false;
+  std::string fired_file;
 };
 
 State& state() {
@@ -62,6 +63,7 @@ std::optional<FaultKind> on_operation(sqlite3_file* f, FaultOp op) {
   ++s.seen;
   if (s.seen == s.nth || (s.sticky && s.seen > s.nth)) {
     s.fired = true;
+    s.fired_file = name;
     return s.kind;
   }
   return std::nullopt;
@@ -387,6 +389,7 @@ void FaultVfs::arm(FaultKind kind, std::uint64_t nth, bool sticky) {
   s.sticky = sticky;
   s.seen = 0;
   s.fired = false;
+  s.fired_file.clear();
 }
 
 void FaultVfs::disarm() {
@@ -399,6 +402,12 @@ bool FaultVfs::fired() const {
   State& s = state();
   std::lock_guard lock(s.m);
   return s.fired;
+}
+
+std::string FaultVfs::fired_file() const {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  return s.fired_file;
 }
 
 void FaultVfs::set_real_syncs(bool on) {

@@ -101,8 +101,10 @@ class FaultVfs {
   // call; with `sticky`, that one and every later one until disarm().
   void arm(FaultKind kind, std::uint64_t nth, bool sticky = false);
   void disarm();
-  // Whether the armed fault has failed an operation since arm().
+  // Whether the armed fault has failed an operation since arm(), and the
+  // path of the file it failed (the last one, when sticky).
   bool fired() const;
+  std::string fired_file() const;
 
   // Off (the default), syncs are counted and may fail but never reach the
   // disk: these tests never lose power, and a flush only costs time.
