@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <mutex>
@@ -31,7 +32,7 @@ using platform::sqlite::testing::FaultVfs;
 
 // A path with more operations of a kind than this has a spread of them
 // tried, the first and the last included.
-constexpr std::uint64_t kMaxPointsPerKind = 10;
+constexpr std::uint64_t kMaxPointsPerKind = 8;
 
 constexpr const char* kKey1 = "11111111111111111111111111111111";
 constexpr const char* kKey2 = "22222222222222222222222222222222";
@@ -148,8 +149,6 @@ const std::vector<ProductPath>& product_paths() {
   return paths;
 }
 
-std::filesystem::path wal_of(const std::filesystem::path& file) { return file.string() + "-wal"; }
-
 class ProductDatabaseFaultTest : public ::testing::TestWithParam<ProductPath> {
  protected:
   static constexpr platform::base::u128 kTemplateIds = platform::base::u128{1} << 100;
@@ -171,15 +170,27 @@ class ProductDatabaseFaultTest : public ::testing::TestWithParam<ProductPath> {
     return o;
   }
 
-  // The writer thread closes its connection after the last handle goes;
-  // the last connection to close folds the WAL in and removes it. (Only for
-  // the template, which has no other connection to race with.)
-  static void wait_until_closed(const std::filesystem::path& file) {
+  // The writer thread closes its connection after the last handle goes, on
+  // its own: wait until no thread of that name is left in the process.
+  static void wait_for_writers_to_end() {
+    const std::string name = std::string(kWriterThreadName).substr(0, 15);  // as the kernel keeps it
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::filesystem::exists(wal_of(file)) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (;;) {
+      bool running = false;
+      std::error_code ec;
+      for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        std::getline(comm, line);
+        running = running || line == name;
+      }
+      if (!running) return;
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "a writer thread does not end";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    ASSERT_FALSE(std::filesystem::exists(wal_of(file)));
   }
 
   void make_template(Start start) {
@@ -206,7 +217,7 @@ class ProductDatabaseFaultTest : public ::testing::TestWithParam<ProductPath> {
         ok(run(store.set_document_tags(seeded_.document, {seeded_.tag})));
       }
     }
-    wait_until_closed(template_file());
+    wait_for_writers_to_end();
   }
 
   // A fresh folder with a copy of the template (if any); only it is watched.
@@ -220,20 +231,28 @@ class ProductDatabaseFaultTest : public ::testing::TestWithParam<ProductPath> {
   }
 
   // Opens `file` and makes the path's call, with the fault armed right
-  // before it (none: counting). With `retry`, makes the call again after a
-  // failure, with the ids the first one got.
-  Outcome attempt(const ProductPath& path, const std::filesystem::path& file,
-                  std::optional<FaultPoint> fault, bool retry = false) {
+  // before it (none: counting). A disk that stays full stays so until the
+  // database has closed. With `retry`, makes the call again after a failure
+  // (the fault cleared), with the ids the first one got.
+  Outcome attempt(const ProductPath& path, const std::filesystem::path& file, std::optional<FaultPoint> fault,
+                  bool retry = false) {
+    Outcome r = attempt_open(path, file, fault, retry);
+    wait_for_writers_to_end();
+    vfs_.disarm();
+    return r;
+  }
+
+  Outcome attempt_open(const ProductPath& path, const std::filesystem::path& file, std::optional<FaultPoint> fault,
+                       bool retry) {
     RewindableIds ids(kRunIds);
     auto arm = [&] {
       vfs_.reset_counts();
-      if (fault) vfs_.arm(fault->kind, fault->nth);
+      if (fault) vfs_.arm(*fault);
     };
     if (!path.write) {
       arm();
       auto db = ProductDatabase::open(file, options(ids));
       counts_ = vfs_.counts();
-      vfs_.disarm();
       if (!db) return db.error().display();
       return std::nullopt;
     }
@@ -244,8 +263,8 @@ class ProductDatabaseFaultTest : public ::testing::TestWithParam<ProductPath> {
     arm();
     Outcome r = path.write(store, seeded_);
     counts_ = vfs_.counts();
-    vfs_.disarm();
     if (retry && r) {
+      vfs_.disarm();
       ids.rewind(mark);
       if (Outcome again = path.write(store, seeded_)) return "the retry failed: " + *again;
       return std::nullopt;

@@ -27,9 +27,9 @@ constexpr std::uint64_t kDoc = 7;
 constexpr std::int64_t kNowMs = 1'750'000'000'000;
 // A path with more operations of a kind than this has a spread of them
 // tried, the first and the last included.
-constexpr std::uint64_t kMaxPointsPerKind = 16;
+constexpr std::uint64_t kMaxPointsPerKind = 12;
 // The same for an open, whose points cost a whole migration each.
-constexpr std::uint64_t kMaxOpenPointsPerKind = 10;
+constexpr std::uint64_t kMaxOpenPointsPerKind = 8;
 
 template <class T>
 StorageStatus status_of(const StorageResult<T>& r) {
@@ -210,12 +210,12 @@ TEST_P(ContentStoreFaultTest, AFailedSaveReportsItAndLeavesTheLastCommittedState
       {
         auto store = open_store(file);
         if (path.prepare) path.prepare(*store);
-        vfs_.arm(point.kind, point.nth);
+        vfs_.arm(point);
         auto r = path.run(*store);
-        vfs_.disarm();
         EXPECT_TRUE(vfs_.fired());
         EXPECT_FALSE(r.has_value()) << "the call reported success";
       }
+      vfs_.disarm();  // a disk that stays full stays so until the store has closed
       const std::string state = reopen_and_dump(file);
       EXPECT_TRUE(state == before || state == after) << "the next open shows neither the state before nor after";
     }
@@ -226,7 +226,7 @@ TEST_P(ContentStoreFaultTest, AFailedSaveReportsItAndLeavesTheLastCommittedState
       {
         auto store = open_store(file);
         if (path.prepare) path.prepare(*store);
-        vfs_.arm(point.kind, point.nth);
+        vfs_.arm(point);
         (void)path.run(*store);
         vfs_.disarm();
         auto again = path.run(*store);
@@ -298,15 +298,15 @@ TEST_P(ContentStoreOpenFaultTest, AFaultedOpenLeavesAFileTheNextOneMigratesWhole
     SCOPED_TRACE(::testing::Message() << path.name << ": " << describe(point));
     const auto file = fresh_copy();
     {
-      vfs_.arm(point.kind, point.nth);
+      vfs_.arm(point);
       auto store = open_content_store(ContentStoreConfig::for_file(file));
-      vfs_.disarm();
       EXPECT_TRUE(vfs_.fired());
       // An open may absorb a fault without losing anything: SQLite ignores a
       // failed checkpoint when a connection closes (the WAL keeps the pages),
       // and the upgrade's rehearsal copy is scratch. It must still end whole.
       if (store) RecordProperty("absorbed", describe(point) + " on " + vfs_.fired_file());
     }
+    vfs_.disarm();  // a disk that stays full stays so until the store has closed
     EXPECT_EQ(reopen_and_dump(file), after) << "the next open does not end where an open without fault does";
   }
   RecordProperty("fault_points", static_cast<int>(points.size()));

@@ -158,6 +158,19 @@ TEST_F(FaultVfsTest, PinsSqlitesClock) {
   EXPECT_GT(stmt->column_int64(0), 1'700'000'000);
 }
 
+TEST(FaultPointsTest, EveryOperationUpToTheCapThenASpreadWithTheFirstAndTheLast) {
+  const FaultCounts counts{.writes = 40, .syncs = 1, .reads = 3};
+  const FaultMode modes[] = {{FaultKind::DiskFull, true}, {FaultKind::FailedSync}, {FaultKind::ReadError}};
+  std::vector<std::string> seen;
+  for (const FaultPoint& p : fault_points(counts, modes, 5)) seen.push_back(describe(p));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "disk full from operation 1 of 40 on", "disk full from operation 10 of 40 on",
+                      "disk full from operation 20 of 40 on", "disk full from operation 30 of 40 on",
+                      "disk full from operation 40 of 40 on", "failed fsync at operation 1 of 1",
+                      "read error at operation 1 of 3", "read error at operation 2 of 3",
+                      "read error at operation 3 of 3"}));
+}
+
 // The product database writes on its own thread while the test arms and reads counts.
 TEST_F(FaultVfsTest, CountsOperationsOfOtherThreads) {
   vfs_.reset_counts();

@@ -322,17 +322,17 @@ std::uint64_t FaultCounts::of(FaultOp op) const {
 }
 
 std::string describe(const FaultPoint& point) {
-  return std::string(fault_name(point.kind)) + " at operation " + std::to_string(point.nth) + " of " +
-         std::to_string(point.of);
+  return std::string(fault_name(point.mode.kind)) + (point.mode.sticky ? " from operation " : " at operation ") +
+         std::to_string(point.nth) + " of " + std::to_string(point.of) + (point.mode.sticky ? " on" : "");
 }
 
-std::vector<FaultPoint> fault_points(const FaultCounts& counts, std::span<const FaultKind> kinds, std::uint64_t cap) {
+std::vector<FaultPoint> fault_points(const FaultCounts& counts, std::span<const FaultMode> modes, std::uint64_t cap) {
   std::vector<FaultPoint> out;
-  for (FaultKind kind : kinds) {
-    const std::uint64_t n = counts.of(fault_op(kind));
+  for (const FaultMode& mode : modes) {
+    const std::uint64_t n = counts.of(fault_op(mode.kind));
     const std::uint64_t points = std::min(n, cap);
     for (std::uint64_t j = 0; j < points; ++j) {
-      out.push_back({kind, points == 1 ? 1 : 1 + j * (n - 1) / (points - 1), n});
+      out.push_back({mode, points == 1 ? 1 : 1 + j * (n - 1) / (points - 1), n});
     }
   }
   return out;

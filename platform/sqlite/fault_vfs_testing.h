@@ -55,26 +55,33 @@ struct FaultCounts {
   std::uint64_t of(FaultOp op) const;
 };
 
-// The faults SQLite passes on to its caller. Short reads are not among them:
-// SQLite takes a short read of the database file for the file's end and goes
-// on with zeros, so what follows is a disk that lies, which nothing above the
-// file system can tell from real content.
-inline constexpr FaultKind kReportedFaults[] = {FaultKind::DiskFull, FaultKind::ShortWrite, FaultKind::FailedSync,
-                                                FaultKind::ReadError};
+// A fault, once or from its operation on (a disk that stays full).
+struct FaultMode {
+  FaultKind kind;
+  bool sticky = false;
+};
+
+// The faults SQLite passes on to its caller, and a disk that stays full.
+// Short reads are not among them: SQLite takes a short read of the database
+// file for the file's end and goes on with zeros, so what follows is a disk
+// that lies, which nothing above the file system can tell from real content.
+inline constexpr FaultMode kReportedFaults[] = {
+    {FaultKind::DiskFull}, {FaultKind::DiskFull, true}, {FaultKind::ShortWrite},
+    {FaultKind::FailedSync}, {FaultKind::ReadError}};
 
 // One operation to fail: the `nth` of the `of` operations of the kind's type.
 struct FaultPoint {
-  FaultKind kind;
+  FaultMode mode;
   std::uint64_t nth;
   std::uint64_t of;
 };
-// "disk full at operation 3 of 9".
+// "disk full at operation 3 of 9", "disk full from operation 3 of 9 on".
 std::string describe(const FaultPoint& point);
 
 // The points a table tries for a call that made `counts` operations: for each
-// kind every operation of its type, or, past `cap` of them, `cap` spread
+// mode every operation of its type, or, past `cap` of them, `cap` spread
 // evenly with the first and the last included.
-std::vector<FaultPoint> fault_points(const FaultCounts& counts, std::span<const FaultKind> kinds, std::uint64_t cap);
+std::vector<FaultPoint> fault_points(const FaultCounts& counts, std::span<const FaultMode> modes, std::uint64_t cap);
 
 class FaultVfs {
  public:
@@ -100,6 +107,7 @@ class FaultVfs {
   // Fails the `nth` (from 1) operation of the kind's type counted from this
   // call; with `sticky`, that one and every later one until disarm().
   void arm(FaultKind kind, std::uint64_t nth, bool sticky = false);
+  void arm(const FaultPoint& point) { arm(point.mode.kind, point.nth, point.mode.sticky); }
   void disarm();
   // Whether the armed fault has failed an operation since arm(), and the
   // path of the file it failed (the last one, when sticky).
