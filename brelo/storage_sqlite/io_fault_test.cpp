@@ -89,6 +89,13 @@ Outcome outcome_of(const StoreResult<T>& r) {
   return r.error().display();
 }
 
+// What a disk fault may come back as: SQLite's error (bare, or of a
+// migration), not a refusal such as "node not found" that would send the
+// caller the wrong way.
+bool is_disk_failure(std::string_view text) {
+  return text.find("SQLite failure: ") != std::string_view::npos || text.starts_with("migration ");
+}
+
 struct ProductPath {
   const char* name;
   Start start;
@@ -330,6 +337,9 @@ TEST_P(ProductDatabaseFaultTest, AFailedWriteReportsItAndLeavesTheLastCommittedS
     const Outcome r = attempt(path, file, point);
     EXPECT_TRUE(vfs_.fired());
     EXPECT_TRUE(r.has_value()) << "the call reported success";
+    if (r) {
+      EXPECT_TRUE(is_disk_failure(*r)) << "a disk fault reported as " << *r;
+    }
     const std::string state = reopen_and_dump(file);
     EXPECT_TRUE(state == before || state == after) << "the next open shows neither the state before nor after";
     // A failed call that left nothing behind, then the same call again: it

@@ -62,6 +62,13 @@ void seed(ContentStore& s) {
   ASSERT_TRUE(s.write_checkpoint(kDoc).has_value());
 }
 
+// What a disk fault may come back as: not as corrupt data, a conflict or a
+// missing row, which would send the caller the wrong way.
+bool is_disk_failure(const StorageError& e) {
+  using K = StorageError::Kind;
+  return e.kind == K::Backend || e.kind == K::Io || e.kind == K::CapacityExhausted;
+}
+
 struct SavePath {
   const char* name;
   bool changes_rows;  // whether a successful call changes any table
@@ -102,6 +109,11 @@ const std::vector<SavePath>& save_paths() {
        [](ContentStore& s) { return status_of(s.write_checkpoint(kDoc)); }},
       {"undo_blob_write", true, nullptr,
        [](ContentStore& s) { return status_of(s.save_undo_blob(kDoc, 2, 4, make_transaction(5))); }},
+      {"undo_blob_trim", true,
+       [](ContentStore& s) { ASSERT_TRUE(s.save_undo_blob(kDoc, 2, 4, make_transaction(5)).has_value()); },
+       [](ContentStore& s) { return status_of(s.trim_undo_blobs(kDoc, 1)); }},
+      // The first load of a document writes its empty first block.
+      {"first_load", true, nullptr, [](ContentStore& s) { return status_of(s.load_document(load_request(kDoc + 1))); }},
   };
   return paths;
 }
@@ -214,6 +226,9 @@ TEST_P(ContentStoreFaultTest, AFailedSaveReportsItAndLeavesTheLastCommittedState
         auto r = path.run(*store);
         EXPECT_TRUE(vfs_.fired());
         EXPECT_FALSE(r.has_value()) << "the call reported success";
+        if (!r) {
+          EXPECT_TRUE(is_disk_failure(r.error())) << "a disk fault reported as " << display(r.error());
+        }
       }
       vfs_.disarm();  // a disk that stays full stays so until the store has closed
       const std::string state = reopen_and_dump(file);
