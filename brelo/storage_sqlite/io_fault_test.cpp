@@ -2,8 +2,8 @@
 // failing disk: each write, sync and read the path does is failed in turn
 // (disk full, short write, failed fsync, read error). The call must report
 // the failure, the next open must succeed and show what was committed
-// before, with the failed write either whole or absent, and the same call
-// made again must write it whole.
+// before, without the failed write, and the same call made again must write
+// it whole. A failed open must leave a file the next open migrates whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -341,11 +341,17 @@ TEST_P(ProductDatabaseFaultTest, AFailedWriteReportsItAndLeavesTheLastCommittedS
       EXPECT_TRUE(is_disk_failure(*r)) << "a disk fault reported as " << *r;
     }
     const std::string state = reopen_and_dump(file);
-    EXPECT_TRUE(state == before || state == after) << "the next open shows neither the state before nor after";
-    // A failed call that left nothing behind, then the same call again: it
-    // must go through whole. (A call can fail after its commit, reading the
-    // answer back; the open under test is retried by the next open.)
-    if (path.write && state == before) {
+    if (path.write) {
+      // The product database syncs no commit (synchronous=NORMAL), so no
+      // fault comes after a commit's frames are in the WAL: a failed write
+      // leaves nothing behind, and the caller may simply try again.
+      EXPECT_EQ(state, before) << "the failed write left something behind";
+    } else {
+      EXPECT_EQ(state, after) << "the next open does not end where an open without fault does";
+    }
+    // The same call again after the failed one: it must go through whole.
+    // (The open under test is retried by the next open above.)
+    if (path.write) {
       const auto retried = fresh_copy();
       const Outcome again = attempt(path, retried, point, /*retry=*/true);
       EXPECT_FALSE(again.has_value()) << *again;

@@ -89,11 +89,15 @@ std::expected<std::set<OrderKey>, DatabaseWorkerError> trashed_child_keys(
   return keys;
 }
 
+// The answer is read inside the transaction (it sees the writes), so that a
+// failed read rolls the change back: the caller that gets an error can try
+// again without the change having happened once already.
 std::expected<WorkspaceTree, DatabaseWorkerError> commit_and_read(WriterContext& ctx,
                                                                   Transaction& tx,
                                                                   const NodeScope& scope) {
+  BRELO_TRY(WorkspaceTree tree, read_workspace_tree(ctx, scope.workspace_id, scope.knowledge_base_id, false));
   BRELO_TRY_VOID(tx.commit());
-  return read_workspace_tree(ctx, scope.workspace_id, scope.knowledge_base_id, false);
+  return tree;
 }
 
 }  // namespace

@@ -254,8 +254,11 @@ std::expected<WorkspaceTree, DatabaseWorkerError> apply_snapshot_job(
   parents_first_nodes.reserve(order.size());
   for (std::size_t i : order) parents_first_nodes.push_back(&read[i]);
   BRELO_TRY_VOID(write_snapshot_rows(ctx, workspace_id, knowledge_base_id, parents_first_nodes, documents));
+  // Read before the commit: a failed read rolls the import back instead of
+  // reporting a failure for rows already committed.
+  BRELO_TRY(WorkspaceTree tree, read_workspace_tree(ctx, workspace_id, knowledge_base_id, false));
   BRELO_TRY_VOID(tx.commit());
-  return read_workspace_tree(ctx, workspace_id, knowledge_base_id, false);
+  return tree;
 }
 
 StoreTask<WorkspaceHeader> ensure_workspace_from_snapshot(ProductStore& store,

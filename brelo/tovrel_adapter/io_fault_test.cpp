@@ -1,8 +1,10 @@
-// Every save path of the content store against a failing disk: each write,
-// sync and read the path does is failed in turn (disk full, short write,
-// failed fsync, read error). The call must report the failure, the next
-// open must show what was committed before, with the failed save either
-// whole or absent, and the same call made again must save it whole.
+// Every save path of the content store, and its open, against a failing
+// disk: each write, sync and read the path does is failed in turn (disk
+// full once or for good, short write, failed fsync, read error). The call
+// must report the failure as a storage failure, the next open must show
+// what was committed before without the failed save (whole, at most, when
+// only the flush of its commit failed), and the same call made again must
+// save it whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@ namespace brelo::tovrel_adapter {
 namespace {
 
 using namespace testing;
+using platform::sqlite::testing::FaultKind;
 using platform::sqlite::testing::FaultPoint;
 using platform::sqlite::testing::FaultVfs;
 
@@ -75,6 +78,8 @@ struct SavePath {
   // Runs on the opened store before the counted call (committed, not faulted).
   std::function<void(ContentStore&)> prepare;
   std::function<StorageStatus(ContentStore&)> run;
+  // The call reads its answer after its commit, so it may fail with the write done.
+  bool answer_after_commit = false;
 };
 
 void PrintTo(const SavePath& path, std::ostream* os) { *os << path.name; }
@@ -112,8 +117,10 @@ const std::vector<SavePath>& save_paths() {
       {"undo_blob_trim", true,
        [](ContentStore& s) { ASSERT_TRUE(s.save_undo_blob(kDoc, 2, 4, make_transaction(5)).has_value()); },
        [](ContentStore& s) { return status_of(s.trim_undo_blobs(kDoc, 1)); }},
-      // The first load of a document writes its empty first block.
-      {"first_load", true, nullptr, [](ContentStore& s) { return status_of(s.load_document(load_request(kDoc + 1))); }},
+      // The first load of a document writes its empty first block, then
+      // loads it (a load that fails there is simply made again).
+      {"first_load", true, nullptr, [](ContentStore& s) { return status_of(s.load_document(load_request(kDoc + 1))); },
+       true},
   };
   return paths;
 }
@@ -232,7 +239,13 @@ TEST_P(ContentStoreFaultTest, AFailedSaveReportsItAndLeavesTheLastCommittedState
       }
       vfs_.disarm();  // a disk that stays full stays so until the store has closed
       const std::string state = reopen_and_dump(file);
-      EXPECT_TRUE(state == before || state == after) << "the next open shows neither the state before nor after";
+      if (point.mode.kind == FaultKind::FailedSync || path.answer_after_commit) {
+        // A commit whose flush failed has its frames in the WAL: the next
+        // open may find them whole.
+        EXPECT_TRUE(state == before || state == after) << "the next open shows neither the state before nor after";
+      } else {
+        EXPECT_EQ(state, before) << "the failed call left something behind";
+      }
     }
     // The failed call, then the same call again on the same store: it must
     // go through whole (nothing cached from the failed one).
