@@ -145,6 +145,16 @@ const std::vector<ProductPath>& product_paths() {
        [](ProductStore& s, const Seeded&) {
          return outcome_of(run(rename_knowledge_base(s, core::kFirstKnowledgeBaseId.text(), "Renamed")));
        }},
+      {"delete_knowledge_base", Start::Seeded,
+       [](ProductStore& s, const Seeded&) {
+         return outcome_of(run(delete_knowledge_base(s, core::kFirstKnowledgeBaseId.text())));
+       }},
+      {"ensure_workspace_from_snapshot", Start::Seeded,
+       [](ProductStore& s, const Seeded&) {
+         auto snapshot = workspace_snapshot({});
+         snapshot["workspace"]["id"] = core::WorkspaceId::from_u128(0x77).text();
+         return outcome_of(run(ensure_workspace_from_snapshot(s, core::WorkspaceId::from_u128(0x77), snapshot)));
+       }},
       {"apply_tree_snapshot", Start::Seeded,
        [](ProductStore& s, const Seeded&) {
          // Keeps the first starter document (renamed), drops the rest and adds one.

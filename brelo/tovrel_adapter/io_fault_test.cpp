@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 
+#include "brelo/tovrel_adapter/content_bindings.h"
 #include "brelo/tovrel_adapter/content_store.h"
 #include "brelo/tovrel_adapter/migrations.h"
 #include "brelo/tovrel_adapter/test_support.h"
@@ -114,6 +115,13 @@ const std::vector<SavePath>& save_paths() {
        [](ContentStore& s) { return status_of(s.write_checkpoint(kDoc)); }},
       {"undo_blob_write", true, nullptr,
        [](ContentStore& s) { return status_of(s.save_undo_blob(kDoc, 2, 4, make_transaction(5))); }},
+      {"undo_blob_delete", true, nullptr, [](ContentStore& s) { return status_of(s.delete_undo_blob(kDoc, 1)); }},
+      {"document_binding", true, nullptr,
+       [](ContentStore& s) {
+         ContentDocumentId content{};
+         content[15] = 0x42;
+         return status_of(resolve_runtime_document_id(s, content));
+       }},
       {"undo_blob_trim", true,
        [](ContentStore& s) { ASSERT_TRUE(s.save_undo_blob(kDoc, 2, 4, make_transaction(5)).has_value()); },
        [](ContentStore& s) { return status_of(s.trim_undo_blobs(kDoc, 1)); }},
