@@ -18,6 +18,7 @@
 #include "brelo/storage_sqlite/product_operations.h"
 #include "brelo/storage_sqlite/snapshot_import.h"
 #include "brelo/storage_sqlite/test_support.h"
+#include "platform/base/thread.h"
 #include "platform/sqlite/dump_testing.h"
 #include "platform/sqlite/fault_vfs_testing.h"
 
@@ -190,7 +191,7 @@ class ProductDatabaseFaultTest : public ::testing::TestWithParam<ProductPath> {
   // The writer thread closes its connection after the last handle goes, on
   // its own: wait until no thread of that name is left in the process.
   static void wait_for_writers_to_end() {
-    const std::string name = std::string(kWriterThreadName).substr(0, 15);  // as the kernel keeps it
+    const std::string name(platform::base::kernel_thread_name(kWriterThreadName));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       bool running = false;
@@ -235,6 +236,8 @@ class ProductDatabaseFaultTest : public ::testing::TestWithParam<ProductPath> {
       }
     }
     wait_for_writers_to_end();
+    // The last connection folded the WAL into the file, so a copy of the file is whole.
+    ASSERT_FALSE(std::filesystem::exists(template_file().string() + "-wal"));
   }
 
   // A fresh folder with a copy of the template (if any); only it is watched.
@@ -253,13 +256,13 @@ class ProductDatabaseFaultTest : public ::testing::TestWithParam<ProductPath> {
   // (the fault cleared), with the ids the first one got.
   Outcome attempt(const ProductPath& path, const std::filesystem::path& file, std::optional<FaultPoint> fault,
                   bool retry = false) {
-    Outcome r = attempt_open(path, file, fault, retry);
+    Outcome r = open_and_call(path, file, fault, retry);
     wait_for_writers_to_end();
     vfs_.disarm();
     return r;
   }
 
-  Outcome attempt_open(const ProductPath& path, const std::filesystem::path& file, std::optional<FaultPoint> fault,
+  Outcome open_and_call(const ProductPath& path, const std::filesystem::path& file, std::optional<FaultPoint> fault,
                        bool retry) {
     RewindableIds ids(kRunIds);
     auto arm = [&] {

@@ -279,12 +279,6 @@ TEST_P(ContentStoreFaultTest, AFailedSaveReportsItAndLeavesTheLastCommittedState
 INSTANTIATE_TEST_SUITE_P(Paths, ContentStoreFaultTest, ::testing::ValuesIn(save_paths()),
                          [](const ::testing::TestParamInfo<SavePath>& info) { return std::string(info.param.name); });
 
-}  // namespace
-}  // namespace brelo::tovrel_adapter
-
-namespace brelo::tovrel_adapter {
-namespace {
-
 // The open of a store file, with its migrations.
 struct OpenPath {
   const char* name;
@@ -330,6 +324,7 @@ TEST_P(ContentStoreOpenFaultTest, AFaultedOpenLeavesAFileTheNextOneMigratesWhole
   ASSERT_NE(before, after);
 
   const auto points = fault_points(counts, platform::sqlite::testing::kReportedFaults, kMaxOpenPointsPerKind);
+  std::size_t absorbed = 0;
   for (const FaultPoint& point : points) {
     SCOPED_TRACE(::testing::Message() << path.name << ": " << describe(point));
     const auto file = fresh_copy();
@@ -340,14 +335,20 @@ TEST_P(ContentStoreOpenFaultTest, AFaultedOpenLeavesAFileTheNextOneMigratesWhole
       // An open may absorb a fault without losing anything: SQLite ignores a
       // failed checkpoint when a connection closes (the WAL keeps the pages),
       // and the upgrade's rehearsal copy is scratch. It must still end whole.
-      if (store) RecordProperty("absorbed", describe(point) + " on " + vfs_.fired_file());
+      if (store) {
+        ++absorbed;
+      } else {
+        EXPECT_TRUE(is_disk_failure(store.error()) || store.error().kind == StorageError::Kind::Migration)
+            << "a disk fault reported as " << display(store.error());
+      }
     }
     vfs_.disarm();  // a disk that stays full stays so until the store has closed
     EXPECT_EQ(reopen_and_dump(file), after) << "the next open does not end where an open without fault does";
   }
   RecordProperty("fault_points", static_cast<int>(points.size()));
+  RecordProperty("absorbed", static_cast<int>(absorbed));
   std::cout << "content store fault points, " << path.name << ": " << points.size() << " (writes " << counts.writes
-            << ", syncs " << counts.syncs << ", reads " << counts.reads << ")\n";
+            << ", syncs " << counts.syncs << ", reads " << counts.reads << "; absorbed " << absorbed << ")\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Opens, ContentStoreOpenFaultTest,
