@@ -158,6 +158,16 @@ TEST_F(FaultVfsTest, PinsSqlitesClock) {
   EXPECT_GT(stmt->column_int64(0), 1'700'000'000);
 }
 
+TEST(FaultVfsLifetimeTest, TheWrappedVfsIsTheDefaultAgainOnceTheShimGoes) {
+  sqlite3_vfs* before = sqlite3_vfs_find(nullptr);
+  {
+    FaultVfs vfs;
+    EXPECT_EQ(sqlite3_vfs_find(nullptr), sqlite3_vfs_find(std::string(FaultVfs::kName).c_str()));
+  }
+  EXPECT_EQ(sqlite3_vfs_find(nullptr), before);
+  EXPECT_NE(sqlite3_vfs_find(std::string(FaultVfs::kName).c_str()), nullptr);  // still there for old connections
+}
+
 TEST(FaultPointsTest, EveryOperationUpToTheCapThenASpreadWithTheFirstAndTheLast) {
   const FaultCounts counts{.writes = 40, .syncs = 1, .reads = 3};
   const FaultMode modes[] = {{FaultKind::DiskFull, true}, {FaultKind::FailedSync}, {FaultKind::ReadError}};
