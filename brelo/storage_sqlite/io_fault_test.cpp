@@ -27,7 +27,6 @@ namespace {
 
 using namespace testing;
 using core::KnowledgeNodeId;
-using platform::sqlite::testing::FaultKind;
 using platform::sqlite::testing::FaultPoint;
 using platform::sqlite::testing::FaultVfs;
 
