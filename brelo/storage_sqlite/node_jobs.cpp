@@ -30,7 +30,7 @@ NodeParent place_of(const NodeScope& scope, const std::optional<KnowledgeNodeId>
 }
 
 // The append rule: after the last live sibling, 2^64 further on; 2^127 for a first child.
-[[nodiscard]] std::expected<OrderKey, DatabaseWorkerError> append_key(
+std::expected<OrderKey, DatabaseWorkerError> append_key(
     const std::vector<const KnowledgeNode*>& siblings) {
   if (siblings.empty()) return OrderKey::middle();
   const OrderKey last = siblings.back()->order_key;
@@ -41,7 +41,7 @@ NodeParent place_of(const NodeScope& scope, const std::optional<KnowledgeNodeId>
 }
 
 // Whether a row under the same parent (trashed ones included) holds the key.
-[[nodiscard]] std::expected<bool, DatabaseWorkerError> sibling_key_taken(WriterContext& ctx,
+std::expected<bool, DatabaseWorkerError> sibling_key_taken(WriterContext& ctx,
                                                            const NodeScope& scope,
                                                            const std::optional<KnowledgeNodeId>& parent,
                                                            const OrderKey& key) {
@@ -65,7 +65,7 @@ NodeParent place_of(const NodeScope& scope, const std::optional<KnowledgeNodeId>
 
 // Keys held by trashed children of a place: the unique order indexes cover
 // them although the live tree does not.
-[[nodiscard]] std::expected<std::set<OrderKey>, DatabaseWorkerError> trashed_child_keys(
+std::expected<std::set<OrderKey>, DatabaseWorkerError> trashed_child_keys(
     WriterContext& ctx, const NodeScope& scope, const std::optional<KnowledgeNodeId>& parent) {
   PLATFORM_TRY(auto stmt,
             ctx.db.prepare_cached(
@@ -89,11 +89,15 @@ NodeParent place_of(const NodeScope& scope, const std::optional<KnowledgeNodeId>
   return keys;
 }
 
+// The answer is read inside the transaction (it sees the writes), so that a
+// failed read rolls the change back: the caller that gets an error can try
+// again without the change having happened once already.
 [[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> commit_and_read(WriterContext& ctx,
                                                                   Transaction& tx,
                                                                   const NodeScope& scope) {
+  PLATFORM_TRY(WorkspaceTree tree, read_workspace_tree(ctx, scope.workspace_id, scope.knowledge_base_id, false));
   PLATFORM_TRY_VOID(tx.commit());
-  return read_workspace_tree(ctx, scope.workspace_id, scope.knowledge_base_id, false);
+  return tree;
 }
 
 }  // namespace

@@ -6,15 +6,19 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "brelo/storage_sqlite/product_operations.h"
 #include "brelo/storage_sqlite/product_store.h"
 #include "platform/async/runtime.h"
 #include "platform/base/manual_clock_testing.h"
 #include "platform/base/sequential_ids_testing.h"
+#include "platform/json/value.h"
 #include "platform/sqlite/connection.h"
 #include "platform/sqlite/transaction.h"
 
@@ -130,5 +134,49 @@ inline const core::KnowledgeNode* find_node(const WorkspaceTree& tree, std::stri
 }
 
 inline std::string hex(const platform::base::Uuid& id) { return id.simple(); }
+
+// A node of a workspace tree snapshot as the sync writer lists it (ids from small numbers).
+inline platform::json::Value snapshot_node(int id, std::optional<int> parent, const char* kind,
+                                          const char* key) {
+  platform::json::Value n = platform::json::Value::object();
+  n["id"] = core::KnowledgeNodeId::from_u128(static_cast<unsigned>(id)).text();
+  n["workspaceId"] = core::kFirstWorkspaceId.text();
+  n["knowledgeBaseId"] = core::kFirstKnowledgeBaseId.text();
+  if (parent) n["parentId"] = core::KnowledgeNodeId::from_u128(static_cast<unsigned>(*parent)).text();
+  else n["parentId"] = nullptr;
+  n["kind"] = kind;
+  n["name"] = "n" + std::to_string(id);
+  n["icon"] = nullptr;
+  n["orderKey"] = key;
+  n["createdBy"] = core::kLocalAccountId.text();
+  n["version"] = 4;
+  n["createdAt"] = 10;
+  n["updatedAt"] = 20;
+  n["deletedAt"] = nullptr;
+  return n;
+}
+
+// A snapshot of the first workspace with `nodes`, and documents as (node, content) numbers.
+inline platform::json::Value workspace_snapshot(std::vector<platform::json::Value> nodes,
+                                               std::vector<std::pair<int, int>> docs = {}) {
+  platform::json::Value list = platform::json::Value::array();
+  for (auto& n : nodes) list.push_back(std::move(n));
+  platform::json::Value documents = platform::json::Value::array();
+  for (auto [node_id, content] : docs) {
+    platform::json::Value d = platform::json::Value::object();
+    d["nodeId"] = core::KnowledgeNodeId::from_u128(static_cast<unsigned>(node_id)).text();
+    d["contentId"] = platform::base::Uuid::from_u128(static_cast<unsigned>(content)).to_string();
+    d["contentVersion"] = 2;
+    documents.push_back(std::move(d));
+  }
+  platform::json::Value ws = platform::json::Value::object();
+  ws["id"] = core::kFirstWorkspaceId.text();
+  ws["name"] = "Synced";
+  ws["nodes"] = std::move(list);
+  ws["documents"] = std::move(documents);
+  platform::json::Value root = platform::json::Value::object();
+  root["workspace"] = std::move(ws);
+  return root;
+}
 
 }  // namespace brelo::storage_sqlite::testing

@@ -15,7 +15,7 @@ using platform::sqlite::Transaction;
 
 namespace {
 
-[[nodiscard]] std::expected<Uuid, DatabaseWorkerError> parse_uuid_text(std::string_view text) {
+std::expected<Uuid, DatabaseWorkerError> parse_uuid_text(std::string_view text) {
   auto id = Uuid::parse(text);
   if (!id) return refuse(id.error().display());
   return *id;
@@ -33,7 +33,7 @@ std::optional<std::int64_t> snapshot_i64(const pj::Value* value) {
   return value->as_i64();
 }
 
-[[nodiscard]] std::expected<std::string, DatabaseWorkerError> required_text(const pj::Value& object,
+std::expected<std::string, DatabaseWorkerError> required_text(const pj::Value& object,
                                                               std::string_view member,
                                                               std::string_view missing) {
   const pj::Value* v = object.find(member);
@@ -41,7 +41,7 @@ std::optional<std::int64_t> snapshot_i64(const pj::Value* value) {
   return *v->as_string();
 }
 
-[[nodiscard]] std::expected<SnapshotNode, DatabaseWorkerError> read_snapshot_node(
+std::expected<SnapshotNode, DatabaseWorkerError> read_snapshot_node(
     const pj::Value& object, const core::WorkspaceId& workspace_id,
     const core::KnowledgeBaseId& knowledge_base_id) {
   SnapshotNode out;
@@ -102,7 +102,7 @@ std::optional<std::int64_t> snapshot_i64(const pj::Value* value) {
 
 // Orders nodes so that every parent comes before its children (the order of
 // the tree loader) and checks them as one tree.
-[[nodiscard]] std::expected<std::vector<std::size_t>, DatabaseWorkerError> parents_first(
+std::expected<std::vector<std::size_t>, DatabaseWorkerError> parents_first(
     const std::vector<SnapshotNode>& nodes) {
   auto order = core::placement_order(
       nodes.size(), [&nodes](std::size_t i) -> const KnowledgeNode& { return nodes[i].node; });
@@ -122,7 +122,7 @@ struct EnsureRequest {
   std::optional<std::string> knowledge_base_name;
 };
 
-[[nodiscard]] std::expected<EnsureRequest, DatabaseWorkerError> prepare_ensure(const core::WorkspaceId& expected,
+std::expected<EnsureRequest, DatabaseWorkerError> prepare_ensure(const core::WorkspaceId& expected,
                                                                  const core::AccountId& account,
                                                                  const pj::Value& snapshot) {
   EnsureRequest request{expected, account, {}, {}, {}, {}, {}};
@@ -150,7 +150,7 @@ struct EnsureRequest {
   return request;
 }
 
-[[nodiscard]] std::expected<WorkspaceHeader, DatabaseWorkerError> ensure_job(WriterContext& ctx,
+std::expected<WorkspaceHeader, DatabaseWorkerError> ensure_job(WriterContext& ctx,
                                                                const EnsureRequest& request) {
   PLATFORM_TRY(Transaction tx, Transaction::begin(ctx.db));
   const core::WorkspaceId& ws = request.workspace_id;
@@ -254,8 +254,11 @@ std::expected<WorkspaceTree, DatabaseWorkerError> apply_snapshot_job(
   parents_first_nodes.reserve(order.size());
   for (std::size_t i : order) parents_first_nodes.push_back(&read[i]);
   PLATFORM_TRY_VOID(write_snapshot_rows(ctx, workspace_id, knowledge_base_id, parents_first_nodes, documents));
+  // Read before the commit: a failed read rolls the import back instead of
+  // reporting a failure for rows already committed.
+  PLATFORM_TRY(WorkspaceTree tree, read_workspace_tree(ctx, workspace_id, knowledge_base_id, false));
   PLATFORM_TRY_VOID(tx.commit());
-  return read_workspace_tree(ctx, workspace_id, knowledge_base_id, false);
+  return tree;
 }
 
 StoreTask<WorkspaceHeader> ensure_workspace_from_snapshot(ProductStore& store,

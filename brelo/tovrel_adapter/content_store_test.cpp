@@ -27,18 +27,6 @@ class StoreTest : public ::testing::Test {
  protected:
   TempDir dir_;
   std::shared_ptr<ContentStore> store_ = open_store(dir_.file());
-
-  DocumentSaveRequest save_of(std::uint64_t doc, std::vector<BlockIndexRecord> records,
-                              std::vector<BlockPayloadRecord> payloads, std::vector<EditTransaction> txs = {}) {
-    DocumentSaveRequest r;
-    r.document_id = doc;
-    r.structure_version = 3;
-    r.layout_key = layout_key(2, 800, 2);
-    r.records = std::move(records);
-    r.payloads = std::move(payloads);
-    r.transactions = std::move(txs);
-    return r;
-  }
 };
 
 TEST_F(StoreTest, FirstLoadBootstrapsAnEmptyHeading) {

@@ -80,6 +80,19 @@ inline BlockPayloadRecord make_payload(std::uint64_t id, std::string text, std::
   return p;
 }
 
+// A save of `doc` at structure version 3 under layout key (2, 800, 2).
+inline DocumentSaveRequest save_of(std::uint64_t doc, std::vector<BlockIndexRecord> records,
+                                   std::vector<BlockPayloadRecord> payloads, std::vector<EditTransaction> txs = {}) {
+  DocumentSaveRequest r;
+  r.document_id = doc;
+  r.structure_version = 3;
+  r.layout_key = layout_key(2, 800, 2);
+  r.records = std::move(records);
+  r.payloads = std::move(payloads);
+  r.transactions = std::move(txs);
+  return r;
+}
+
 inline std::shared_ptr<ContentStore> open_store(const std::filesystem::path& file) {
   auto store = open_content_store(ContentStoreConfig::for_file(file));
   if (!store) throw std::runtime_error(display(store.error()));

@@ -115,19 +115,21 @@ StorageResult<std::uint64_t> ContentStore::prune_journal(std::uint64_t document_
   auto& through = guard.save_cache().pruned_through;
   const std::uint64_t lower = through.contains(document_id) ? through[document_id] : 0;
   PLATFORM_TRY(auto conn, writer_->acquire());
-  PLATFORM_TRY(auto stmt, db_backend(conn->prepare_cached(
-                           "DELETE FROM operation_journal WHERE document_id = ? AND id > ? AND id <= ? AND NOT EXISTS "
-                           "(SELECT 1 FROM sync_outbox WHERE sync_outbox.journal_id = operation_journal.id)")));
-  PLATFORM_TRY_VOID(db_backend(stmt->bind_all(document_key(document_id), lower, upper_journal_id)));
-  PLATFORM_TRY(auto n, db_backend(stmt->execute()));
   // Rows appended later get higher ids than any row that exists now, so the
-  // examined range ends at the highest id handed out so far.
+  // examined range ends at the highest id handed out so far. Read before the
+  // delete (nothing appends under the writer lock): a failed read then leaves
+  // the rows in place instead of reporting a failure for a committed delete.
   std::uint64_t issued = 0;
   {
     PLATFORM_TRY(auto seq, db_backend(conn->prepare_cached("SELECT seq FROM sqlite_sequence WHERE name = 'operation_journal'")));
     PLATFORM_TRY(auto step, db_backend(seq->step()));
     if (step == StepResult::Row && seq->column_int64(0) > 0) issued = static_cast<std::uint64_t>(seq->column_int64(0));
   }
+  PLATFORM_TRY(auto stmt, db_backend(conn->prepare_cached(
+                           "DELETE FROM operation_journal WHERE document_id = ? AND id > ? AND id <= ? AND NOT EXISTS "
+                           "(SELECT 1 FROM sync_outbox WHERE sync_outbox.journal_id = operation_journal.id)")));
+  PLATFORM_TRY_VOID(db_backend(stmt->bind_all(document_key(document_id), lower, upper_journal_id)));
+  PLATFORM_TRY(auto n, db_backend(stmt->execute()));
   through[document_id] = std::max(lower, std::min(upper_journal_id, issued));
   return static_cast<std::uint64_t>(n);
 }

@@ -142,6 +142,22 @@ TEST(MigrationsTest, NonEmptyDatabaseWithoutLedgerIsRefusedBeforeAnyBackup) {
   EXPECT_LE(files, 3u);  // the database and its -wal/-shm, no backup
 }
 
+// A first open that failed before the ledger was made leaves a file with a
+// header and no table; the next open must take it for a new one.
+TEST(MigrationsTest, AFileWithoutAnyTableOpensAsANewOne) {
+  TempDir dir;
+  {
+    auto conn = Connection::open(dir.file());
+    ASSERT_TRUE(conn->set_pragma("journal_mode", "WAL").has_value());
+  }
+  ASSERT_GT(std::filesystem::file_size(dir.file()), 0u);
+  auto store = open_content_store(ContentStoreConfig::for_file(dir.file()));
+  ASSERT_TRUE(store.has_value()) << display(store.error());
+  EXPECT_FALSE((*store)->migration_outcome().has_value());
+  auto conn = (*store)->writer_pool().acquire();
+  EXPECT_EQ(scalar(**conn, "SELECT MAX(version) FROM _applied_migrations"), kTargetSchemaVersion);
+}
+
 TEST(MigrationsTest, UpgradeFromVersion12KeepsContentAndLeavesBackup) {
   TempDir dir;
   make_database_at(dir.file(), 12);

@@ -115,6 +115,11 @@ StorageResult<MigrationPlan> inspect_migration_plan(const ContentStoreConfig& co
     PLATFORM_TRY(auto conn, pool->acquire());
     PLATFORM_TRY(bool has_ledger, table_exists(*conn, "_applied_migrations"));
     if (!has_ledger) {
+      // A first open that failed before the ledger was made (say on a read
+      // error) leaves a file with a header but no table: as new as an empty one.
+      PLATFORM_TRY(auto any_table, db(conn->prepare("SELECT 1 FROM sqlite_schema LIMIT 1")));
+      PLATFORM_TRY(auto step, db(any_table.step()));
+      if (step == StepResult::Done) return plan;
       return std::unexpected(migration_error(
           "existing SQLite database has no migration ledger; refusing unverified upgrade"));
     }

@@ -41,7 +41,7 @@ class Transaction {
   // BEGIN DEFERRED / IMMEDIATE / EXCLUSIVE. Fails (SQLite's "cannot start a
   // transaction within a transaction") when one is already open: nest with savepoint().
   [[nodiscard]] static Result<Transaction> begin(Connection& db, TransactionKind kind = TransactionKind::Deferred);
-  // SAVEPOINT with a generated name (brelo_sp_<n>); works inside a transaction
+  // SAVEPOINT with a generated name (savepoint_<n>); works inside a transaction
   // (nesting) or outside one (then it starts a deferred transaction).
   [[nodiscard]] static Result<Transaction> savepoint(Connection& db);
   // SAVEPOINT with a given name (letters, digits, underscore; else InvalidArgument).
