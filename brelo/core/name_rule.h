@@ -28,13 +28,6 @@ std::expected<std::string, ValueError> check_workspace_name(std::string_view tex
 std::expected<std::string, ValueError> validate_knowledge_base_name(std::string_view text);
 std::expected<std::string, ValueError> check_node_name(std::string_view text);
 
-// trim_white_space removes Unicode White_Space from both ends (nothing inside).
-std::string_view trim_white_space(std::string_view text);
-
-// count_chars counts Unicode scalar values; a byte that does not start a valid
-// UTF-8 sequence counts as one character.
-std::size_t count_chars(std::string_view text);
-
 // A validated tag name: only made through TagName::make.
 class TagName {
  public:

@@ -80,7 +80,7 @@ pj::Status block_payload_deserialize_lenient(pj::Reader& r, BlockPayload& out) {
       return {};
     }
   }
-  BRELO_TRY(std::string_view raw, r.capture_raw());
+  BRELO_TRY(std::string_view raw, r.capture_kept_raw());
   auto strict = block_payload_tagged_read(raw);
   if (strict) {
     out = std::move(*strict);

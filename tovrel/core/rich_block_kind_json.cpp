@@ -104,7 +104,7 @@ pj::Status parse_block_kind_json(pj::Reader& r, RichBlockKind& out) {
       return {};
     }
   }
-  BRELO_TRY(std::string_view raw, r.capture_raw());
+  BRELO_TRY(std::string_view raw, r.capture_kept_raw());
   auto strict = read_block_kind_strict(raw);
   if (strict) {
     out = std::move(*strict);
