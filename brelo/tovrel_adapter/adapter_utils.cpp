@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "platform/base/debug_format.h"
 #include "platform/base/format.h"
 #include "platform/base/utf8.h"
 #include "platform/json/value.h"
@@ -25,36 +26,10 @@ StorageError backlink_target_document_invalid() {
 }
 StorageError backlink_target_block_invalid() { return StorageError::corrupt("backlink target block id is invalid"); }
 
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\0': out += "\\0"; continue;
-      default: break;
-    }
-    if (c < 0x20 || c == 0x7f) {
-      out += fmt::format("\\u{{{:x}}}", c);
-    } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-      out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[++i]));  // C1 controls U+0080..U+009F
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
-  return out;
-}
-
 StorageResult<tovrel::core::DocumentLinkKind> parse_backlink_kind(std::string_view text) {
   if (text == "inline_link") return tovrel::core::DocumentLinkKind::InlineLink;
   if (text == "embed") return tovrel::core::DocumentLinkKind::Embed;
-  return std::unexpected(StorageError::corrupt("unknown backlink kind " + debug_quoted(text)));
+  return std::unexpected(StorageError::corrupt("unknown backlink kind " + platform::base::debug_quoted(text)));
 }
 
 StorageResult<std::uint64_t> check_runtime_document_id(std::int64_t value) {

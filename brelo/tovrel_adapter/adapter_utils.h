@@ -61,8 +61,4 @@ void pair_records_by_id(std::span<BlockPayloadRecord> payloads, std::span<const 
 StorageResult<std::optional<std::string>> parse_optional_json_field(const std::optional<std::string>& text,
                                                                    std::span<const AssetRelink> relinks);
 
-// The debugging form of a text: in double quotes, with quotes, backslashes
-// and control characters escaped ("a\"b\n" for a"b + newline).
-std::string debug_quoted(std::string_view text);
-
 }  // namespace brelo::tovrel_adapter

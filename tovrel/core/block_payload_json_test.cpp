@@ -196,6 +196,22 @@ TEST(BlockPayloadJson, TaggedEncoderRefusesUnknown) {
   EXPECT_EQ(out, R"("Empty")");
 }
 
+// The JSON names of the unit enums are the display tables: a name reads as
+// its position in declared order, any other spelling is refused with the list.
+TEST(BlockPayloadJson, UnitEnumNamesComeFromTheDisplayTables) {
+  EXPECT_EQ(pj::variant_from_name<CalloutVariant>("Info").value(), CalloutVariant::Info);
+  EXPECT_EQ(pj::variant_from_name<CalloutVariant>("Important").value(), CalloutVariant::Important);
+  EXPECT_EQ(pj::variant_from_name<CollectionViewLayout>("Calendar").value(), CollectionViewLayout::Calendar);
+  EXPECT_EQ(pj::variant_from_name<CollectionPropertyKind>("MultiSelect").value(), CollectionPropertyKind::MultiSelect);
+  EXPECT_EQ(pj::variant_from_name<CollectionPropertyKind>("UpdatedTime").value(), CollectionPropertyKind::UpdatedTime);
+  EXPECT_EQ(pj::variant_name(CollectionPropertyKind::CreatedTime), kCollectionPropertyKindNames[10]);
+  EXPECT_EQ(pj::variant_from_name<CollectionViewLayout>("Grid").error().to_string(),
+            "unknown variant `Grid`, expected one of `Table`, `List`, `Board`, `Gallery`, `Calendar`, `Timeline`");
+  for (std::string_view name : {"Multiselect", " MultiSelect", "MultiSelect ", "5", ""})
+    EXPECT_FALSE(pj::variant_from_name<CollectionPropertyKind>(name)) << name;
+  EXPECT_FALSE(pj::variant_from_name<CalloutVariant>("info"));
+}
+
 TEST(BlockPayloadPlainText, ByVariant) {
   VideoPayload video;
   video.source = "v.mp4";
