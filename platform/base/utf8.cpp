@@ -36,7 +36,6 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t offset, s
   if (b0 < 0x80) return b0;
 
   const utf8_detail::Lead lead = utf8_detail::kLeads[b0];
-  if (lead.need == utf8_detail::kNoLead) return std::nullopt;  // a stray continuation byte, C0, C1 or F5..FF
   static constexpr unsigned char kLeadMask[] = {0x7F, 0x1F, 0x0F, 0x07};
   char32_t c = b0 & kLeadMask[lead.need];
   for (std::size_t k = 1; k <= lead.need; ++k) {

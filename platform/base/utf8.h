@@ -33,22 +33,26 @@ namespace platform::base {
 // them (which is what rules out overlong forms, surrogates and values above
 // U+10FFFF). The rest of this file and every hot loop built on it read it.
 
+inline constexpr bool is_utf8_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
 namespace utf8_detail {
 struct Lead {
-  unsigned char need;  // continuation bytes that follow; kNoLead for C0, C1, F5..FF and continuations
+  unsigned char need;  // continuation bytes that follow
   unsigned char lo;    // allowed range of the first continuation byte
   unsigned char hi;
 };
-inline constexpr unsigned char kNoLead = 0xFF;
+// A byte that starts no sequence (a continuation byte, C0, C1, F5..FF) takes
+// one continuation byte from an empty range: it fails the range check, which
+// also makes it an invalid subpart of one byte.
 inline constexpr std::array<Lead, 256> kLeads = [] {
   std::array<Lead, 256> t{};
   for (int b = 0; b < 256; ++b) {
     Lead& l = t[static_cast<std::size_t>(b)];
-    l = {kNoLead, 0x80, 0xBF};
-    if (b < 0x80) l.need = 0;
-    else if (b >= 0xC2 && b <= 0xDF) l.need = 1;
-    else if (b >= 0xE0 && b <= 0xEF) l.need = 2;
-    else if (b >= 0xF0 && b <= 0xF4) l.need = 3;
+    l = {1, 0xFF, 0x00};
+    if (b < 0x80) l = {0, 0x80, 0xBF};
+    else if (b >= 0xC2 && b <= 0xDF) l = {1, 0x80, 0xBF};
+    else if (b >= 0xE0 && b <= 0xEF) l = {2, 0x80, 0xBF};
+    else if (b >= 0xF0 && b <= 0xF4) l = {3, 0x80, 0xBF};
   }
   t[0xE0].lo = 0xA0;  // no overlong three-byte forms
   t[0xED].hi = 0x9F;  // no surrogates
@@ -56,21 +60,17 @@ inline constexpr std::array<Lead, 256> kLeads = [] {
   t[0xF4].hi = 0x8F;  // nothing above U+10FFFF
   return t;
 }();
-}  // namespace utf8_detail
 
-inline constexpr bool is_utf8_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// The length (1..4) of the well-formed sequence at p, given `avail` >= 1 bytes;
-// 0 when none starts there.
-inline std::size_t utf8_sequence_length(const unsigned char* p, std::size_t avail) {
-  const utf8_detail::Lead lead = utf8_detail::kLeads[p[0]];
-  if (lead.need == 0) return 1;
-  if (lead.need == utf8_detail::kNoLead || avail <= lead.need) return 0;
-  if (p[1] < lead.lo || p[1] > lead.hi) return 0;
+// The length (2..4) of the well-formed sequence at p, whose first byte is not
+// ASCII, given `avail` >= 1 bytes; 0 when none starts there.
+inline std::size_t multibyte_length(const unsigned char* p, std::size_t avail) {
+  const Lead lead = kLeads[p[0]];
+  if (avail <= lead.need || p[1] < lead.lo || p[1] > lead.hi) return 0;
   for (std::size_t k = 2; k <= lead.need; ++k)
     if (!is_utf8_continuation(p[k])) return 0;
   return lead.need + 1u;
 }
+}  // namespace utf8_detail
 
 // Whether the whole text is well-formed UTF-8. Inline with runs of ASCII taken
 // sixteen bytes at a time: the JSON reader checks every non-ASCII string with it.
@@ -93,7 +93,7 @@ inline bool is_valid_utf8(std::string_view text) {
       if (p < end && *p < 0x80) ++p;
       continue;
     }
-    const std::size_t len = utf8_sequence_length(p, static_cast<std::size_t>(end - p));
+    const std::size_t len = utf8_detail::multibyte_length(p, static_cast<std::size_t>(end - p));
     if (len == 0) return false;
     p += len;
   }

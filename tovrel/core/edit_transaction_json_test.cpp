@@ -187,8 +187,8 @@ TEST(StoredTransaction, UnknownPayloadWithInvalidTextIsRefused) {
   for (const auto& [text, want] : cases) {
     // The same text as an ordinary string, with its opening quote at column
     // 115 instead of 1, gives the same refusal.
-    const std::string alone = pj::from_json<std::string>(std::string(114, ' ') + "\"" + text + "\"").error().to_string();
-    EXPECT_EQ(alone, want) << text;
+    const auto alone = pj::from_json<std::string>(std::string(114, ' ') + "\"" + text + "\"");
+    EXPECT_EQ(alone.error().to_string(), want) << text;
     auto tx = edit_transaction_from_json(head + text + tail);
     ASSERT_FALSE(tx) << text;
     EXPECT_EQ(tx.error().to_string(), want) << text;
