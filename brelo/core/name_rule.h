@@ -4,6 +4,9 @@
 // and may hold at most a fixed number of characters (Unicode scalar values):
 //   check_node_name("  Plan  ")          -> "Plan"
 //   check_workspace_name(" \u3000 ")     -> ValueError "workspace name cannot be empty"
+// The text is read by platform/base's UTF-8 rule: an overlong form or a
+// surrogate is no character (never trimmed), and each invalid subpart counts
+// as one character.
 #pragma once
 
 #include <cstddef>
