@@ -79,6 +79,11 @@ TEST(BlockKindJson, MalformedJsonFails) {
   EXPECT_EQ(testing::read_error<RichBlockKind>(R"({"Heading":{"level":2})"),
             "EOF while parsing an object at line 1 column 22");
   EXPECT_EQ(testing::read_error<RichBlockKind>(R"("Paragraph" 1)"), "trailing characters at line 1 column 13");
+  // A kind kept as its text must be text that reads again.
+  EXPECT_EQ(testing::read_error<RichBlockKind>("{\"Kanban\":{\"w\":\"\xC0\x80\"}}"),
+            "invalid unicode code point at line 1 column 19");
+  EXPECT_EQ(testing::read_error<RichBlockKind>(R"({"Kanban":"\udc00"})"),
+            "lone leading surrogate in hex escape at line 1 column 17");
 }
 
 TEST(BlockPayloadJson, KnownFormsRewriteCanonically) {
