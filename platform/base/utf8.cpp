@@ -44,7 +44,7 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t offset, s
       return std::nullopt;  // truncated
     }
     const unsigned char b = p[k];
-    const bool ok = k == 1 ? (b >= lead.lo && b <= lead.hi) : is_utf8_continuation(b);
+    const bool ok = k == 1 ? lead.allows_first(b) : is_utf8_continuation(b);
     if (!ok) {
       len = k;
       return std::nullopt;

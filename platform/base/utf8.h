@@ -38,26 +38,27 @@ inline constexpr bool is_utf8_continuation(unsigned char b) { return (b & 0xC0) 
 namespace utf8_detail {
 struct Lead {
   unsigned char need;  // continuation bytes that follow
-  unsigned char lo;    // allowed range of the first continuation byte
-  unsigned char hi;
+  unsigned char span;  // the first continuation byte b must have b - lo <= span
+  unsigned short lo;
+  bool allows_first(unsigned char b) const { return static_cast<unsigned>(b) - lo <= span; }
 };
 // A byte that starts no sequence (a continuation byte, C0, C1, F5..FF) takes
-// one continuation byte from an empty range: it fails the range check, which
-// also makes it an invalid subpart of one byte.
+// one continuation byte that no byte can be (lo above every byte, so b - lo
+// wraps): it fails there, an invalid subpart of one byte.
 inline constexpr std::array<Lead, 256> kLeads = [] {
   std::array<Lead, 256> t{};
   for (int b = 0; b < 256; ++b) {
     Lead& l = t[static_cast<std::size_t>(b)];
-    l = {1, 0xFF, 0x00};
-    if (b < 0x80) l = {0, 0x80, 0xBF};
-    else if (b >= 0xC2 && b <= 0xDF) l = {1, 0x80, 0xBF};
-    else if (b >= 0xE0 && b <= 0xEF) l = {2, 0x80, 0xBF};
-    else if (b >= 0xF0 && b <= 0xF4) l = {3, 0x80, 0xBF};
+    l = {1, 0, 0x100};
+    if (b < 0x80) l = {0, 0x3F, 0x80};
+    else if (b >= 0xC2 && b <= 0xDF) l = {1, 0x3F, 0x80};
+    else if (b >= 0xE0 && b <= 0xEF) l = {2, 0x3F, 0x80};
+    else if (b >= 0xF0 && b <= 0xF4) l = {3, 0x3F, 0x80};
   }
-  t[0xE0].lo = 0xA0;  // no overlong three-byte forms
-  t[0xED].hi = 0x9F;  // no surrogates
-  t[0xF0].lo = 0x90;  // no overlong four-byte forms
-  t[0xF4].hi = 0x8F;  // nothing above U+10FFFF
+  t[0xE0] = {2, 0x1F, 0xA0};  // A0..BF: no overlong three-byte forms
+  t[0xED] = {2, 0x1F, 0x80};  // 80..9F: no surrogates
+  t[0xF0] = {3, 0x2F, 0x90};  // 90..BF: no overlong four-byte forms
+  t[0xF4] = {3, 0x0F, 0x80};  // 80..8F: nothing above U+10FFFF
   return t;
 }();
 
@@ -65,7 +66,7 @@ inline constexpr std::array<Lead, 256> kLeads = [] {
 // ASCII, given `avail` >= 1 bytes; 0 when none starts there.
 inline std::size_t multibyte_length(const unsigned char* p, std::size_t avail) {
   const Lead lead = kLeads[p[0]];
-  if (avail <= lead.need || p[1] < lead.lo || p[1] > lead.hi) return 0;
+  if (avail <= lead.need || !lead.allows_first(p[1])) return 0;
   for (std::size_t k = 2; k <= lead.need; ++k)
     if (!is_utf8_continuation(p[k])) return 0;
   return lead.need + 1u;
