@@ -146,7 +146,8 @@ Result<std::string_view> Reader::parse_str(std::string& scratch) {
         result = scratch;
       }
       ++pos_;
-      if ((high & 0x80) && !platform::base::is_valid_utf8(result)) return std::unexpected(error(ErrorCode::InvalidUnicodeCodePoint));
+      if ((high & 0x80) && !platform::base::is_valid_utf8(result))
+        return std::unexpected(error(ErrorCode::InvalidUnicodeCodePoint));
       return result;
     }
     if (c == '\\') {
