@@ -4,6 +4,9 @@
 // and may hold at most a fixed number of characters (Unicode scalar values):
 //   check_node_name("  Plan  ")          -> "Plan"
 //   check_workspace_name(" \u3000 ")     -> ValueError "workspace name cannot be empty"
+// The text is read by platform/base's UTF-8 rule: an overlong form or a
+// surrogate is no character (never trimmed), and each invalid subpart counts
+// as one character.
 #pragma once
 
 #include <cstddef>
@@ -27,13 +30,6 @@ inline constexpr std::size_t kTagNameMax = 100;
 [[nodiscard]] std::expected<std::string, ValueError> check_workspace_name(std::string_view text);
 [[nodiscard]] std::expected<std::string, ValueError> validate_knowledge_base_name(std::string_view text);
 [[nodiscard]] std::expected<std::string, ValueError> check_node_name(std::string_view text);
-
-// trim_white_space removes Unicode White_Space from both ends (nothing inside).
-std::string_view trim_white_space(std::string_view text);
-
-// count_chars counts Unicode scalar values; a byte that does not start a valid
-// UTF-8 sequence counts as one character.
-std::size_t count_chars(std::string_view text);
 
 // A validated tag name: only made through TagName::make.
 class TagName {

@@ -30,6 +30,12 @@ TEST(NameRule, TrimsAndCountsCharacters) {
       {repeat("k", 121), validate_knowledge_base_name,
        "knowledge base name exceeds the maximum length of 120 characters", false},
       {"  " + repeat("w", 100) + "  ", check_workspace_name, repeat("w", 100), true},
+      // Overlong forms and surrogates are no characters: an overlong space or
+      // no-break space is not trimmed, and each byte of them counts alone.
+      {"\xC0\xA0" "a" "\xE0\x82\xA0", check_workspace_name, "\xC0\xA0" "a" "\xE0\x82\xA0", true},
+      {repeat("\xED\xA0\x80", 34), check_workspace_name,
+       "workspace name exceeds the maximum length of 100 characters", false},
+      {repeat("\xED\xA0\x80", 33), check_workspace_name, repeat("\xED\xA0\x80", 33), true},
   };
   for (const Case& c : cases) {
     auto r = c.rule(c.input);

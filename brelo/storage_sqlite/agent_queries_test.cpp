@@ -54,6 +54,39 @@ TEST_F(AgentQueriesTest, ReadonlyQueryTable) {
   EXPECT_EQ(format_real_cell(-1.0 / 0.0), "-inf");
 }
 
+// A text cell is shown as valid UTF-8 whatever bytes it holds: each maximal
+// ill-formed subpart becomes one U+FFFD, valid text passes through.
+TEST_F(AgentQueriesTest, ReadonlyQueryCellsAreValidUtf8) {
+  const std::string r = "\uFFFD";
+  const std::pair<const char*, std::string> cases[] = {
+      {"61", "a"},
+      {"C3A9", "\u00e9"},
+      {"E4B8AD", "\u4e2d"},
+      {"F09F9880", "\U0001F600"},
+      {"E282", r},                       // truncated at the end
+      {"F09F98", r},
+      {"E28241", r + "A"},               // truncated before ASCII
+      {"80", r},                         // lone continuation bytes
+      {"80BF", r + r},
+      {"FF", r},
+      {"FE", r},
+      {"FFFE", r + r},
+      {"C080", r + r},                   // overlong
+      {"E08080", r + r + r},
+      {"F0808080", r + r + r + r},
+      {"EDA080", r + r + r},             // surrogates
+      {"EDBFBF", r + r + r},
+      {"F4908080", r + r + r + r},       // above U+10FFFF
+      {"61FF62C3A9E282", "a" + r + "b\u00e9" + r},
+      {"E1A0C0", r + r},
+  };
+  for (const auto& [hex_bytes, want] : cases) {
+    const std::string sql = std::string("select CAST(x'") + hex_bytes + "' AS TEXT) AS t";
+    EXPECT_EQ(ok(run(run_readonly_query(store(), sql))), "Query results (1 rows):\n\n| t |\n|---|\n| " + want + " |")
+        << hex_bytes;
+  }
+}
+
 TEST_F(AgentQueriesTest, ReadonlyQueryIsCheckedBySqliteAndBounded) {
   // Past the prefix check, SQLite's own read-only verdict decides.
   auto writes = run(store().database().call<std::string>([](WriterContext& ctx) {

@@ -3,6 +3,7 @@
 #include "brelo/core/icon_json.h"
 #include "brelo/core/name_rule.h"
 #include "brelo/storage_sqlite/product_db_testing.h"
+#include "platform/base/unicode.h"
 
 namespace brelo::storage_sqlite {
 namespace {
@@ -21,11 +22,11 @@ class NodeJobsTest : public ProductDbTest {
   }
   KnowledgeNodeId folder(std::string name, std::optional<KnowledgeNodeId> parent = std::nullopt) {
     auto tree = ok(run(store().create_folder(parent, name)));
-    return find_node(tree, core::trim_white_space(name))->id;
+    return find_node(tree, platform::base::trim_white_space(name))->id;
   }
   KnowledgeNodeId document(std::string name, std::optional<KnowledgeNodeId> parent = std::nullopt) {
     auto tree = ok(run(store().create_document(parent, name)));
-    return find_node(tree, core::trim_white_space(name))->id;
+    return find_node(tree, platform::base::trim_white_space(name))->id;
   }
   std::string key_of(const KnowledgeNodeId& id) {
     return text("SELECT order_key FROM knowledge_nodes WHERE id=x'" + hex(id.uuid()) + "'");

@@ -3,6 +3,7 @@
 #include "brelo/core/name_rule.h"
 #include "brelo/storage_sqlite/knowledge_base_jobs.h"
 #include "brelo/storage_sqlite/readonly_query.h"
+#include "platform/base/unicode.h"
 
 namespace brelo::storage_sqlite {
 
@@ -79,8 +80,8 @@ StoreTask<WorkspaceTree> bootstrap_product_tree(ProductStore& store, std::string
 }
 
 std::optional<core::IconRef> launch_workspace_icon(std::string_view text) {
-  const std::string_view trimmed = core::trim_white_space(text);
-  if (trimmed.empty() || core::count_chars(trimmed) > 16) return std::nullopt;
+  const std::string_view trimmed = platform::base::trim_white_space(text);
+  if (trimmed.empty() || platform::base::scalar_count(trimmed) > 16) return std::nullopt;
   for (std::size_t i = 0; i < trimmed.size(); ++i) {
     const auto c = static_cast<unsigned char>(trimmed[i]);
     if (c < 0x20 || c == 0x7F) return std::nullopt;
@@ -162,7 +163,7 @@ StoreTask<std::string> run_readonly_query(ProductStore& store, std::string state
 }
 
 platform::async::Task<std::string> run_query_tool(ProductStore& store, std::string stmt) {
-  const std::string trimmed(core::trim_white_space(stmt));
+  const std::string trimmed(platform::base::trim_white_space(stmt));
   if (trimmed.empty()) co_return std::string("stmt is required");
   auto answer = co_await run_readonly_query(store, trimmed);
   co_return answer ? std::move(*answer) : answer.error().display();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "brelo/core/name_rule.h"
+#include "platform/base/utf8.h"
 
 namespace brelo::storage_sqlite {
 
@@ -15,35 +16,12 @@ namespace {
 
 constexpr const char* kReadonlyRequired = "readonly SQL required: SELECT only";
 
-// Replaces every byte that does not start a valid UTF-8 sequence with U+FFFD.
-std::string lossy_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    std::size_t len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3
-                                     : (b0 & 0xF8) == 0xF0 ? 4 : 0;
-    bool ok = len != 0 && i + len <= text.size() && !(len == 2 && b0 < 0xC2);
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    }
-    if (!ok) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    out.append(text.substr(i, len));
-    i += len;
-  }
-  return out;
-}
-
 std::string cell_text(const platform::sqlite::Statement& stmt, int column) {
   switch (stmt.column_type(column)) {
     case ColumnType::Null: return "NULL";
     case ColumnType::Integer: return std::to_string(stmt.column_int64(column));
     case ColumnType::Float: return format_real_cell(stmt.column_double(column));
-    case ColumnType::Text: return lossy_utf8(stmt.column_text(column));
+    case ColumnType::Text: return platform::base::to_valid_utf8(stmt.column_text(column));
     case ColumnType::Blob: {
       static constexpr char kHex[] = "0123456789abcdef";
       std::string out = "0x";

@@ -4,6 +4,7 @@
 #include "brelo/core/icon_json.h"
 #include "brelo/core/name_rule.h"
 #include "brelo/storage_sqlite/snapshot_rows.h"
+#include "platform/base/unicode.h"
 #include "platform/sqlite/transaction.h"
 
 namespace brelo::storage_sqlite {
@@ -24,7 +25,7 @@ std::expected<Uuid, DatabaseWorkerError> parse_uuid_text(std::string_view text) 
 // Text whose trimmed form is not empty, else none (the text itself stays untrimmed).
 std::optional<std::string> non_blank(const pj::Value* value) {
   if (value == nullptr || !value->is_string()) return std::nullopt;
-  if (core::trim_white_space(*value->as_string()).empty()) return std::nullopt;
+  if (platform::base::trim_white_space(*value->as_string()).empty()) return std::nullopt;
   return *value->as_string();
 }
 

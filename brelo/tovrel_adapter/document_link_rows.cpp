@@ -1,7 +1,7 @@
 // brelo/tovrel_adapter/document_link_rows.cpp — errors and link kinds of stored backlink rows.
 #include "brelo/tovrel_adapter/document_link_rows.h"
 
-#include "brelo/tovrel_adapter/debug_quoted.h"
+#include "platform/base/debug_format.h"
 
 namespace brelo::tovrel_adapter {
 
@@ -14,7 +14,7 @@ StorageError backlink_target_block_invalid() { return StorageError::corrupt("bac
 StorageResult<tovrel::core::DocumentLinkKind> parse_backlink_kind(std::string_view text) {
   if (text == "inline_link") return tovrel::core::DocumentLinkKind::InlineLink;
   if (text == "embed") return tovrel::core::DocumentLinkKind::Embed;
-  return std::unexpected(StorageError::corrupt("unknown backlink kind " + debug_quoted(text)));
+  return std::unexpected(StorageError::corrupt("unknown backlink kind " + platform::base::debug_quoted(text)));
 }
 
 }  // namespace brelo::tovrel_adapter

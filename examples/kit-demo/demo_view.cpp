@@ -1,5 +1,6 @@
 #include "demo_view.h"
 
+#include "platform/base/utf8.h"
 #include "platform/kit/controls.h"
 #include "platform/kit/root.h"
 #include "platform/kit/theme.h"
@@ -9,6 +10,10 @@
 namespace kit_demo {
 
 using namespace platform::ui;
+using platform::base::from_utf16;
+using platform::base::to_utf16;
+using platform::base::utf16_to_utf8_offset;
+using platform::base::utf8_to_utf16_offset;
 
 namespace {
 
@@ -20,14 +25,14 @@ class TextAreaInput : public PlatformInputHandler {
 
   std::optional<Utf16Selection> selected_text_range(bool) override {
     return read<std::optional<Utf16Selection>>([](TextArea& t) {
-      std::size_t end = utf16_offset(t.text, t.text.size());
+      std::size_t end = utf8_to_utf16_offset(t.text, t.text.size());
       return std::optional<Utf16Selection>(Utf16Selection{{end, end}, false});
     });
   }
   std::optional<Utf16Range> marked_text_range() override {
     return read<std::optional<Utf16Range>>([](TextArea& t) -> std::optional<Utf16Range> {
       if (!t.marked) return std::nullopt;
-      return Utf16Range{utf16_offset(t.text, t.marked->first), utf16_offset(t.text, t.marked->second)};
+      return Utf16Range{utf8_to_utf16_offset(t.text, t.marked->first), utf8_to_utf16_offset(t.text, t.marked->second)};
     });
   }
   std::optional<std::u16string> text_for_range(Utf16Range r, std::optional<Utf16Range>* adjusted) override {
@@ -54,9 +59,7 @@ class TextAreaInput : public PlatformInputHandler {
   void delete_backward() override {
     (void)area_.update(app_, [](TextArea& t, Context<TextArea>& cx) {
       if (t.text.empty()) return;
-      std::size_t at = t.text.size() - 1;
-      while (at > 0 && (static_cast<unsigned char>(t.text[at]) & 0xC0) == 0x80) --at;
-      t.text.erase(at);
+      t.text.erase(platform::base::char_floor(t.text, t.text.size() - 1));
       t.marked.reset();
       cx.notify();
     });
@@ -72,13 +75,13 @@ class TextAreaInput : public PlatformInputHandler {
     (void)area_.update(app_, [&](TextArea& t, Context<TextArea>& cx) {
       std::size_t start = t.text.size(), end = t.text.size();
       if (r) {
-        start = utf8_offset(t.text, r->start);
-        end = utf8_offset(t.text, std::max(r->start, r->end));
+        start = utf16_to_utf8_offset(t.text, r->start);
+        end = utf16_to_utf8_offset(t.text, std::max(r->start, r->end));
       } else if (t.marked) {
         start = t.marked->first;
         end = t.marked->second;
       }
-      std::string u8 = to_utf8(s);
+      std::string u8 = from_utf16(s);
       t.text.replace(start, end - start, u8);
       t.marked.reset();
       if (mark && !u8.empty()) t.marked = {start, start + u8.size()};

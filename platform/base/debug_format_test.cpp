@@ -132,6 +132,7 @@ TEST(DebugFormat, Strings) {
       {"\t\r", R"("\t\r")"},
       {std::string("\0", 1), R"("\0")"},
       {"\x01\x7f", R"("\u{1}\u{7f}")"},
+      {"\u0080\u0085\u009f", R"("\u{80}\u{85}\u{9f}")"},  // C1 controls
       {"e\u0301", R"("e\u{301}")"},                 // combining mark escaped
       {"\u200b\u00a0\ue000", R"("\u{200b}\u{a0}\u{e000}")"},  // format, space separator, private use
       {"\u00e9\u4e2d\U0001F600", "\"\u00e9\u4e2d\U0001F600\""},  // printable stays as is

@@ -8,8 +8,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 // Scans ASCII bytes eight at a time; returns the index of the first non-ASCII
 // byte at or after `i`.
 std::size_t skip_ascii(std::string_view text, std::size_t i) {
@@ -37,39 +35,23 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t offset, s
   const unsigned char b0 = p[0];
   if (b0 < 0x80) return b0;
 
-  std::size_t need;
-  char32_t c;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-    c = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    c = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    c = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return std::nullopt;  // a stray continuation byte, C0, C1 or F5..FF
-  }
-  for (std::size_t k = 1; k <= need; ++k) {
+  const utf8_detail::Lead lead = utf8_detail::kLeads[b0];
+  static constexpr unsigned char kLeadMask[] = {0x7F, 0x1F, 0x0F, 0x07};
+  char32_t c = b0 & kLeadMask[lead.need];
+  for (std::size_t k = 1; k <= lead.need; ++k) {
     if (k >= avail) {
       len = k;
       return std::nullopt;  // truncated
     }
     const unsigned char b = p[k];
-    const bool ok = k == 1 ? (b >= lo && b <= hi) : is_continuation(b);
+    const bool ok = k == 1 ? lead.allows_first(b) : is_utf8_continuation(b);
     if (!ok) {
       len = k;
       return std::nullopt;
     }
     c = (c << 6) | (b & 0x3F);
   }
-  len = need + 1;
+  len = lead.need + 1u;
   return c;
 }
 
@@ -89,17 +71,6 @@ void append_utf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (true) {
-    i = skip_ascii(text, i);
-    if (i >= text.size()) return true;
-    std::size_t len;
-    if (!decode_utf8(text, i, &len)) return false;
-    i += len;
   }
 }
 
@@ -142,15 +113,15 @@ std::string to_valid_utf8(std::string_view text) {
 bool is_char_boundary(std::string_view text, std::size_t offset) {
   if (offset == 0 || offset == text.size()) return true;
   if (offset > text.size()) return false;
-  return !is_continuation(static_cast<unsigned char>(text[offset]));
+  return !is_utf8_continuation(static_cast<unsigned char>(text[offset]));
 }
 
 std::size_t char_floor(std::string_view text, std::size_t offset) {
   if (offset >= text.size()) return text.size();
   // A sequence is at most 4 bytes: look back no further than 3 bytes.
   std::size_t i = offset;
-  while (i > 0 && offset - i < 3 && is_continuation(static_cast<unsigned char>(text[i]))) --i;
-  return is_continuation(static_cast<unsigned char>(text[i])) ? offset : i;
+  while (i > 0 && offset - i < 3 && is_utf8_continuation(static_cast<unsigned char>(text[i]))) --i;
+  return is_utf8_continuation(static_cast<unsigned char>(text[i])) ? offset : i;
 }
 
 std::u16string to_utf16(std::string_view text) {

@@ -5,31 +5,55 @@
 namespace platform::base {
 namespace {
 
-TEST(Utf8, LossyReplacementUsesMaximalSubparts) {
+// Every ill-formed shape, through decode, validation, counting and the lossy
+// copy: one U+FFFD per maximal subpart (the Unicode and WHATWG practice).
+TEST(Utf8, InvalidFormsUseMaximalSubparts) {
   struct Case {
     std::string in;
-    std::string out;
+    std::string out;        // the lossy copy
     std::size_t scalars;
+    std::size_t first_len;  // what decode_utf8 consumes at offset 0
   };
   const std::string r = "\uFFFD";
   const Case cases[] = {
-      {"plain \u00e9\u4e2d\U0001F600", "plain \u00e9\u4e2d\U0001F600", 9},
-      {"\xF0\x80\x80", r + r + r, 3},              // overlong lead: each byte alone
-      {"\xF1\x80\x80", r, 1},                      // truncated 4-byte sequence
-      {"\xE0\xA0", r, 1},                          // truncated at the end
-      {"\xED\xA0\x80", r + r + r, 3},              // surrogate
-      {"\xC0\x80", r + r, 2},
-      {"\xF4\x90\x80\x80", r + r + r + r, 4},      // above U+10FFFF
-      {"a\xE2\x82" "b", "a" + r + "b", 3},
-      {"\xF5", r, 1},
-      {"\xE1\x80\xE2\xF0\x91\x92\xF1\xBF" "A", r + r + r + r + "A", 5},
-      {"\x80\xBF", r + r, 2},
-      {"", "", 0},
+      {"plain \u00e9\u4e2d\U0001F600", "plain \u00e9\u4e2d\U0001F600", 9, 1},
+      {"\u00e9", "\u00e9", 1, 2},
+      {"\u4e2d", "\u4e2d", 1, 3},
+      {"\U0001F600", "\U0001F600", 1, 4},
+      {"\U0010FFFF\uD7FF\uE000", "\U0010FFFF\uD7FF\uE000", 3, 4},   // the edges next to the holes
+      {"\xC0\x80", r + r, 2, 1},                  // overlong NUL
+      {"\xC1\xBF", r + r, 2, 1},
+      {"\xE0\x80\x80", r + r + r, 3, 1},          // overlong three-byte form
+      {"\xF0\x80\x80\x80", r + r + r + r, 4, 1},   // overlong four-byte form
+      {"\xF0\x80\x80", r + r + r, 3, 1},
+      {"\xED\xA0\x80", r + r + r, 3, 1},          // surrogates
+      {"\xED\xBF\xBF", r + r + r, 3, 1},
+      {"\xF4\x90\x80\x80", r + r + r + r, 4, 1},   // above U+10FFFF
+      {"\xF5", r, 1, 1},
+      {"\xFF", r, 1, 1},
+      {"\xFE\xFF", r + r, 2, 1},
+      {"\x80", r, 1, 1},                          // stray continuation bytes
+      {"\x80\xBF", r + r, 2, 1},
+      {"\xE0\xA0", r, 1, 2},                      // truncated at the end
+      {"\xF1\x80\x80", r, 1, 3},
+      {"\xC3", r, 1, 1},
+      {"a\xE2\x82" "b", "a" + r + "b", 3, 1},      // truncated before ASCII
+      {"\xE1\x80\xE2\xF0\x91\x92\xF1\xBF" "A", r + r + r + r + "A", 5, 2},
+      {"x\xFFy\u00e9\xED\xA0\x80z", "x" + r + "y\u00e9" + r + r + r + "z", 8, 1},
+      {"", "", 0, 1},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(to_valid_utf8(c.in), c.out);
-    EXPECT_EQ(scalar_count(c.in), c.scalars);
-    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out);
+    EXPECT_EQ(to_valid_utf8(c.in), c.out) << c.in;
+    EXPECT_EQ(scalar_count(c.in), c.scalars) << c.in;
+    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << c.in;
+    std::size_t len = 0;
+    const auto first = decode_utf8(c.in, 0, &len);
+    EXPECT_EQ(first.has_value(), !c.in.empty() && c.out.substr(0, 3) != r) << c.in;
+    EXPECT_EQ(len, c.first_len) << c.in;
+    // A long ASCII run before the fault goes through the validator's wide path.
+    const std::string padded = std::string(40, 'p') + c.in;
+    EXPECT_EQ(is_valid_utf8(padded), c.in == c.out) << c.in;
+    EXPECT_EQ(to_valid_utf8(padded), std::string(40, 'p') + c.out) << c.in;
   }
   std::string three_byte;
   for (int i = 0; i < 255; ++i) three_byte += "\u4e2d";

@@ -236,6 +236,10 @@ class Reader {
   [[nodiscard]] Status skip_value();
   // Skips one value and gives its exact text (leading whitespace excluded).
   [[nodiscard]] Result<std::string_view> capture_raw();
+  // The same for a text that is kept and written back as it was read: its
+  // strings are checked as read ones are (UTF-8, \u escapes that are whole
+  // scalars), with the same errors, so what is written can be read again.
+  [[nodiscard]] Result<std::string_view> capture_kept_raw();
   // Reads one value as if into a field (depth limited; the strict string and
   // separator checks) and gives its exact text; used to buffer values.
   [[nodiscard]] Result<std::string_view> capture_content();
@@ -308,6 +312,8 @@ class Reader {
   [[nodiscard]] Result<double> parse_float_tail(bool positive, std::size_t start);
   [[nodiscard]] Status parse_escape(std::string& scratch);
   [[nodiscard]] Result<std::uint16_t> decode_hex_escape();
+  // The scalar of a \u escape whose "\u" was consumed (a surrogate pair whole).
+  [[nodiscard]] Result<char32_t> hex_escape_scalar();
   // Content mode: checks the enum value is a string or a one-key object.
   [[nodiscard]] Status content_enum_shape();
 
@@ -315,6 +321,7 @@ class Reader {
   std::size_t pos_ = 0;
   Mode mode_;
   int remaining_depth_ = kRecursionLimit;
+  bool check_skipped_text_ = false;  // capture_kept_raw: skipped strings are checked as read ones
   std::string scratch_;
 };
 

@@ -75,46 +75,6 @@ int hex_value(unsigned char c) {
   return -1;
 }
 
-// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  while (p < end) {
-    unsigned char c = *p;
-    if (c < 0x80) {
-      // Runs of ASCII, 16 bytes at a time.
-      while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        if (high) {
-          p += __builtin_ctz(high);
-          break;
-        }
-        p += 16;
-      }
-      if (p < end && *p < 0x80) ++p;
-      continue;
-    }
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) n = 1;
-    else if (c == 0xE0) n = 2, lo = 0xA0;
-    else if (c >= 0xE1 && c <= 0xEC) n = 2;
-    else if (c == 0xED) n = 2, hi = 0x9F;
-    else if (c >= 0xEE && c <= 0xEF) n = 2;
-    else if (c == 0xF0) n = 3, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3) n = 3;
-    else if (c == 0xF4) n = 3, hi = 0x8F;
-    else return false;
-    if (static_cast<std::size_t>(end - p) <= n) return false;
-    if (p[1] < lo || p[1] > hi) return false;
-    for (std::size_t k = 2; k <= n; ++k)
-      if ((p[k] & 0xC0) != 0x80) return false;
-    p += n + 1;
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---- strings -------------------------------------------------------------------
@@ -148,20 +108,22 @@ Status Reader::parse_escape(std::string& scratch) {
     case 'u': break;
     default: return std::unexpected(error(ErrorCode::InvalidEscape));
   }
+  PLATFORM_TRY(char32_t scalar, hex_escape_scalar());
+  platform::base::append_utf8(scratch, scalar);
+  return {};
+}
+
+Result<char32_t> Reader::hex_escape_scalar() {
   PLATFORM_TRY(std::uint16_t n, decode_hex_escape());
   if (n >= 0xDC00 && n <= 0xDFFF) return std::unexpected(error(ErrorCode::LoneLeadingSurrogateInHexEscape));
-  if (n < 0xD800 || n > 0xDBFF) {
-    platform::base::append_utf8(scratch, static_cast<char32_t>(n));
-    return {};
-  }
+  if (n < 0xD800 || n > 0xDBFF) return static_cast<char32_t>(n);
   for (char expected : {'\\', 'u'}) {
     if (pos_ >= in_.size()) return std::unexpected(error(ErrorCode::EofWhileParsingString));
     if (in_[pos_++] != expected) return std::unexpected(error(ErrorCode::UnexpectedEndOfHexEscape));
   }
   PLATFORM_TRY(std::uint16_t n2, decode_hex_escape());
   if (n2 < 0xDC00 || n2 > 0xDFFF) return std::unexpected(error(ErrorCode::LoneLeadingSurrogateInHexEscape));
-  platform::base::append_utf8(scratch, static_cast<char32_t>(((static_cast<std::uint32_t>(n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000));
-  return {};
+  return static_cast<char32_t>(((static_cast<std::uint32_t>(n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
 }
 
 Result<std::string_view> Reader::parse_str(std::string& scratch) {
@@ -184,7 +146,8 @@ Result<std::string_view> Reader::parse_str(std::string& scratch) {
         result = scratch;
       }
       ++pos_;
-      if ((high & 0x80) && !valid_utf8(result)) return std::unexpected(error(ErrorCode::InvalidUnicodeCodePoint));
+      if ((high & 0x80) && !platform::base::is_valid_utf8(result))
+        return std::unexpected(error(ErrorCode::InvalidUnicodeCodePoint));
       return result;
     }
     if (c == '\\') {
@@ -225,7 +188,11 @@ Status Reader::ignore_escape() {
   switch (in_[pos_++]) {
     case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': return {};
     case 'u': {
-      PLATFORM_TRY_VOID(decode_hex_escape());
+      if (check_skipped_text_) {
+        PLATFORM_TRY_VOID(hex_escape_scalar());
+      } else {
+        PLATFORM_TRY_VOID(decode_hex_escape());
+      }
       return {};
     }
     default: return std::unexpected(error(ErrorCode::InvalidEscape));
@@ -235,13 +202,20 @@ Status Reader::ignore_escape() {
 Status Reader::ignore_str() {
   const std::size_t n = in_.size();
   const char* data = in_.data();
+  // Escapes give whole sequences and split the text only at ASCII bytes, so
+  // checking each unescaped stretch is checking the string.
+  bool valid_utf8 = true;
   for (;;) {
     unsigned char high = 0;
+    const std::size_t start = pos_;
     pos_ = scan_str(data, pos_, n, high);
     if (pos_ == n) return std::unexpected(error(ErrorCode::EofWhileParsingString));
+    if (check_skipped_text_ && (high & 0x80) && valid_utf8)
+      valid_utf8 = platform::base::is_valid_utf8(in_.substr(start, pos_ - start));
     char c = data[pos_];
     if (c == '"') {
       ++pos_;
+      if (!valid_utf8) return std::unexpected(error(ErrorCode::InvalidUnicodeCodePoint));
       return {};
     }
     if (c == '\\') {
@@ -387,6 +361,13 @@ Result<std::string_view> Reader::capture_raw() {
   std::size_t start = pos_;
   PLATFORM_TRY_VOID(skip_value());
   return in_.substr(start, pos_ - start);
+}
+
+Result<std::string_view> Reader::capture_kept_raw() {
+  check_skipped_text_ = true;
+  auto raw = capture_raw();
+  check_skipped_text_ = false;
+  return raw;
 }
 
 namespace {

@@ -463,6 +463,26 @@ TEST(JsonReader, InvalidUtf8InsideAString) {
   EXPECT_TRUE(from_json<testing::Note>("{\"id\":1,\"title\":\"t\",\"x\":\"\xff\"}"));
 }
 
+// A captured value kept to be written back has its strings checked as read
+// strings are, at the same positions; a plain capture does not check them.
+TEST(JsonReader, KeptCapturesCheckStringsAsReadOnes) {
+  const std::string_view cases[] = {
+      "{\"a\":[\"x\xff\"]}", "[\"\xed\xa0\x80\"]", "[\"ok\", \"\xc0\xaf\"]", "[\"\\ud800\"]", "[\"\\ud800\\u0041\"]",
+      "[\"\\udc00\"]",        "[\"\\ud800\\udc00\", \"\\u00e9\"]", "{\"\xe2\x82\":1}", "[\"a\\n\\u0041\xe4\xb8\xad\"]",
+  };
+  for (std::string_view in : cases) {
+    const auto as_read = from_json<Value>(in);
+    Reader kept(in);
+    const auto captured = kept.capture_kept_raw();
+    EXPECT_EQ(captured.has_value(), as_read.has_value()) << in;
+    if (!as_read) {
+      EXPECT_EQ(captured.error().to_string(), as_read.error().to_string()) << in;
+    }
+    Reader plain(in);
+    EXPECT_TRUE(plain.capture_raw()) << in;
+  }
+}
+
 TEST(JsonReader, ErrorParts) {
   auto e = from_json<testing::Note>("{\"title\":\"x\"}").error();
   EXPECT_EQ(e.message(), "missing field `id`");

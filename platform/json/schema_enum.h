@@ -94,6 +94,18 @@ constexpr auto unit_enum(std::string_view name, Names... names) {
   return s;
 }
 
+// unit_enum<E>("Name", kNames) — the same from a table of names (enumerators
+// 0, 1, ... in order), for an enum whose display shares the table.
+template <class E, std::size_t N>
+constexpr auto unit_enum(std::string_view name, const std::string_view (&names)[N]) {
+  UnitEnumSchema<E, N> s{name, {}, {}};
+  for (std::size_t i = 0; i < N; ++i) {
+    s.names[i] = names[i];
+    s.values[i] = static_cast<E>(i);
+  }
+  return s;
+}
+
 // The name of a unit enum's value, and the value of a name (with the
 // unknown-variant error, without position).
 template <class E>

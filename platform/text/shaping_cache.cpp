@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/base/format.h"
+#include "platform/base/utf8.h"
 
 namespace platform::text {
 
@@ -328,9 +329,9 @@ void ShapingCache::shape_item(const ShapeKey& key, std::string_view text, std::u
   constexpr std::uint32_t kContextBytes = 24;
   const auto n = static_cast<std::uint32_t>(text.size());
   std::uint32_t from = start > kContextBytes ? start - kContextBytes : 0;
-  while (from > 0 && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) --from;
+  while (from > 0 && platform::base::is_utf8_continuation(static_cast<unsigned char>(text[from]))) --from;
   std::uint32_t to = n - end > kContextBytes ? end + kContextBytes : n;
-  while (to < n && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) ++to;
+  while (to < n && platform::base::is_utf8_continuation(static_cast<unsigned char>(text[to]))) ++to;
   unsigned flags = HB_BUFFER_FLAG_DEFAULT;
   if (start == 0) flags |= HB_BUFFER_FLAG_BOT;
   if (end == n) flags |= HB_BUFFER_FLAG_EOT;

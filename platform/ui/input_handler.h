@@ -67,12 +67,4 @@ class PlatformInputHandler {
   virtual bool perform_edit_action(PlatformEditAction) { return false; }
 };
 
-// UTF-8 ↔ UTF-16 helpers for handlers over UTF-8 text.
-std::u16string to_utf16(std::string_view utf8);
-std::string to_utf8(std::u16string_view utf16);
-// The UTF-16 offset of a UTF-8 byte offset, and back (clamped, rounded down
-// to a character boundary).
-std::size_t utf16_offset(std::string_view utf8, std::size_t byte_offset);
-std::size_t utf8_offset(std::string_view utf8, std::size_t utf16_offset);
-
 }  // namespace platform::ui

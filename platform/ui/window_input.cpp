@@ -1,6 +1,7 @@
 // Window: keyboard focus, key and action dispatch, scroll wheel, text input.
 #include <algorithm>
 
+#include "platform/base/utf8.h"
 #include "platform/ui/dispatch.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window_qt.h"
@@ -215,7 +216,7 @@ bool Window::dispatch(const KeyDownEvent& e) {
   if (handled) return true;
   // What no one handled types into the focused editable element.
   if (is_text_key(e.keystroke)) {
-    return with_input_handler([&](PlatformInputHandler& h) { h.insert_text(to_utf16(*e.keystroke.key_char)); });
+    return with_input_handler([&](PlatformInputHandler& h) { h.insert_text(platform::base::to_utf16(*e.keystroke.key_char)); });
   }
   if (e.keystroke.key == "backspace" && e.keystroke.modifiers == Modifiers{}) {
     return with_input_handler([](PlatformInputHandler& h) { h.delete_backward(); });

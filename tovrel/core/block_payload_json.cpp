@@ -1,5 +1,7 @@
 #include "tovrel/core/block_payload_json.h"
 
+#include "tovrel/core/unknown_wire_json.h"
+
 namespace tovrel::core {
 namespace {
 
@@ -69,25 +71,9 @@ pj::Result<BlockPayload> block_payload_tagged_read(std::string_view text) {
 }
 
 pj::Status block_payload_deserialize_lenient(pj::Reader& r, BlockPayload& out) {
-  // A payload that reads strictly is read in place, in one pass; anything
-  // else is captured and re-read, for its exact text and the reader's message.
-  {
-    pj::Reader in_place(r.rest());
-    BlockPayload p;
-    if (kPayload.read(in_place, p.value)) {
-      r.advance(in_place.offset());
-      out = std::move(p);
-      return {};
-    }
-  }
-  PLATFORM_TRY(std::string_view raw, r.capture_raw());
-  auto strict = block_payload_tagged_read(raw);
-  if (strict) {
-    out = std::move(*strict);
-  } else {
-    out = UnknownWire{pj::tag_probe(raw), std::string(raw), strict.error().to_string()};
-  }
-  return {};
+  return read_or_keep_unknown(
+      r, out, [](pj::Reader& in, BlockPayload& p) { return kPayload.read(in, p.value); }, block_payload_tagged_read,
+      [](UnknownWire wire) { return BlockPayload(std::move(wire)); });
 }
 
 pj::Result<BlockPayload> parse_block_payload_json(std::string_view text) { return pj::from_json<BlockPayload>(text); }

@@ -19,13 +19,10 @@
 namespace tovrel::core {
 
 constexpr auto json_schema(platform::json::Tag<CollectionPropertyKind>) {
-  return platform::json::unit_enum<CollectionPropertyKind>(
-      "CollectionPropertyKind", "Title", "Text", "Number", "Checkbox", "Select", "MultiSelect", "Date", "Url", "Email",
-      "Phone", "CreatedTime", "UpdatedTime");
+  return platform::json::unit_enum<CollectionPropertyKind>("CollectionPropertyKind", kCollectionPropertyKindNames);
 }
 constexpr auto json_schema(platform::json::Tag<CollectionViewLayout>) {
-  return platform::json::unit_enum<CollectionViewLayout>("CollectionViewLayout", "Table", "List", "Board", "Gallery",
-                                                         "Calendar", "Timeline");
+  return platform::json::unit_enum<CollectionViewLayout>("CollectionViewLayout", kCollectionViewLayoutNames);
 }
 
 // The strict read of one whole payload text: never Unknown.

@@ -79,6 +79,11 @@ TEST(BlockKindJson, MalformedJsonFails) {
   EXPECT_EQ(testing::read_error<RichBlockKind>(R"({"Heading":{"level":2})"),
             "EOF while parsing an object at line 1 column 22");
   EXPECT_EQ(testing::read_error<RichBlockKind>(R"("Paragraph" 1)"), "trailing characters at line 1 column 13");
+  // A kind kept as its text must be text that reads again.
+  EXPECT_EQ(testing::read_error<RichBlockKind>("{\"Kanban\":{\"w\":\"\xC0\x80\"}}"),
+            "invalid unicode code point at line 1 column 19");
+  EXPECT_EQ(testing::read_error<RichBlockKind>(R"({"Kanban":"\udc00"})"),
+            "lone leading surrogate in hex escape at line 1 column 17");
 }
 
 TEST(BlockPayloadJson, KnownFormsRewriteCanonically) {
@@ -194,6 +199,22 @@ TEST(BlockPayloadJson, TaggedEncoderRefusesUnknown) {
   EXPECT_EQ(st.error().to_string(), "the enum variant BlockPayload::Unknown cannot be serialized");
   ASSERT_TRUE(write_block_payload_json(BlockPayload::empty(), out));
   EXPECT_EQ(out, R"("Empty")");
+}
+
+// The JSON names of the unit enums are the display tables: a name reads as
+// its position in declared order, any other spelling is refused with the list.
+TEST(BlockPayloadJson, UnitEnumNamesComeFromTheDisplayTables) {
+  EXPECT_EQ(pj::variant_from_name<CalloutVariant>("Info").value(), CalloutVariant::Info);
+  EXPECT_EQ(pj::variant_from_name<CalloutVariant>("Important").value(), CalloutVariant::Important);
+  EXPECT_EQ(pj::variant_from_name<CollectionViewLayout>("Calendar").value(), CollectionViewLayout::Calendar);
+  EXPECT_EQ(pj::variant_from_name<CollectionPropertyKind>("MultiSelect").value(), CollectionPropertyKind::MultiSelect);
+  EXPECT_EQ(pj::variant_from_name<CollectionPropertyKind>("UpdatedTime").value(), CollectionPropertyKind::UpdatedTime);
+  EXPECT_EQ(pj::variant_name(CollectionPropertyKind::CreatedTime), kCollectionPropertyKindNames[10]);
+  EXPECT_EQ(pj::variant_from_name<CollectionViewLayout>("Grid").error().to_string(),
+            "unknown variant `Grid`, expected one of `Table`, `List`, `Board`, `Gallery`, `Calendar`, `Timeline`");
+  for (std::string_view name : {"Multiselect", " MultiSelect", "MultiSelect ", "5", ""})
+    EXPECT_FALSE(pj::variant_from_name<CollectionPropertyKind>(name)) << name;
+  EXPECT_FALSE(pj::variant_from_name<CalloutVariant>("info"));
 }
 
 TEST(BlockPayloadPlainText, ByVariant) {

@@ -21,7 +21,7 @@
 namespace tovrel::core {
 
 constexpr auto json_schema(platform::json::Tag<BlockTextAlign>) {
-  return platform::json::unit_enum<BlockTextAlign>("BlockTextAlign", "Start", "Center", "End");
+  return platform::json::unit_enum<BlockTextAlign>("BlockTextAlign", kBlockTextAlignNames);
 }
 
 // A block id with its attributes, as the repository's attribute lists hold them.

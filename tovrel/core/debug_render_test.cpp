@@ -15,6 +15,12 @@ TEST(DebugRender, StructuralRule) {
   EXPECT_EQ(debug(RichBlockKind::unknown({"Heading", R"({"Heading":{"level":300}})", "bad"})),
             R"(Unknown(UnknownWire { tag: "Heading", json: RawValue({"Heading":{"level":300}}), reason: "bad" }))");
   EXPECT_EQ(debug(RichBlockKind::heading(2)), "Heading { level: 2 }");
+  EXPECT_EQ(debug(RichBlockKind::paragraph()), "Paragraph");
+  EXPECT_EQ(debug(RichBlockKind(RichBlockKind::Variant::FootnoteDefinition)), "FootnoteDefinition");
+  EXPECT_EQ(debug(RichBlockKind::callout(CalloutVariant::Info)), "Callout { variant: Info }");
+  EXPECT_EQ(debug(RichBlockKind::todo(true)), "Todo { checked: true }");
+  EXPECT_EQ(debug(RichBlockKind::code("rust")), R"(Code { language: Some("rust") })");
+  EXPECT_EQ(debug(RichBlockKind::code(std::nullopt)), "Code { language: None }");
   EXPECT_EQ(debug(RichBlockKind::custom("k")), R"(Custom("k"))");
   EXPECT_EQ(debug(EditOperation(EditOperation::MoveBlockToParent{3, std::nullopt, 1})),
             "MoveBlockToParent { block_id: 3, parent_id: None, sibling_index: 1 }");

@@ -16,10 +16,10 @@
 namespace tovrel::core {
 
 constexpr auto json_schema(platform::json::Tag<AssetState>) {
-  return platform::json::unit_enum<AssetState>("AssetState", "LocalPending", "Uploading", "Ready", "Failed", "Deleted");
+  return platform::json::unit_enum<AssetState>("AssetState", kAssetStateNames);
 }
 constexpr auto json_schema(platform::json::Tag<TextAffinity>) {
-  return platform::json::unit_enum<TextAffinity>("TextAffinity", "Upstream", "Downstream");
+  return platform::json::unit_enum<TextAffinity>("TextAffinity", kTextAffinityNames);
 }
 
 // EditOperation::serialize_json: appends one operation.

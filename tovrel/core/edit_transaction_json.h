@@ -19,13 +19,10 @@
 namespace tovrel::core {
 
 constexpr auto json_schema(platform::json::Tag<TransactionOrigin>) {
-  return platform::json::unit_enum<TransactionOrigin>("TransactionOrigin", "user", "ime", "undo", "redo", "remote",
-                                                      "ai", "plugin", "host", "import", "migration");
+  return platform::json::unit_enum<TransactionOrigin>("TransactionOrigin", kTransactionOriginNames);
 }
 constexpr auto json_schema(platform::json::Tag<TransactionKind>) {
-  return platform::json::unit_enum<TransactionKind>("TransactionKind", "Typing", "CompositionCommit", "Paste",
-                                                    "AiApply", "DragDrop", "Format", "ExplicitCommand",
-                                                    "BlockStructureChange");
+  return platform::json::unit_enum<TransactionKind>("TransactionKind", kTransactionKindNames);
 }
 
 // EditTransaction::serialize_json as text, and wrapped in its envelope.

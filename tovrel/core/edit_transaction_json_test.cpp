@@ -9,6 +9,7 @@
 namespace tovrel::core {
 namespace {
 
+namespace pj = platform::json;
 using testing::read_error;
 using testing::rewrite;
 
@@ -179,6 +180,39 @@ TEST(StoredTransaction, UnknownPayloadSurvivesRewrite) {
   ASSERT_TRUE(tx) << tx.error().to_string();
   const std::string again = edit_transaction_to_json(*tx);
   EXPECT_NE(again.find(R"("before_payload":{"Slides" : {"n": 1.50, "a":[]}})"), std::string::npos) << again;
+}
+
+// A payload kept as its raw text must still be JSON text: invalid UTF-8 or a
+// lone surrogate escape in it is refused as in any string, instead of being
+// kept and written into a transaction that could not be read back.
+TEST(StoredTransaction, UnknownPayloadWithInvalidTextIsRefused) {
+  const std::string head =
+      R"({"id":1,"ops":[{"Block":{"ReplacePayload":{"block_id":1,"before_kind":"Paragraph","before_payload":{"Slides":{"t":")";
+  const std::string tail =
+      R"("}},"after_kind":"Paragraph","after_payload":"Empty"}}}],"inverse_ops":[],"affected_blocks":[1],"timestamp":1,"kind":"Format"})";
+  const std::pair<std::string, const char*> cases[] = {
+      {"\xFF\xFE", "invalid unicode code point at line 1 column 118"},
+      {"ok \xC0\x80", "invalid unicode code point at line 1 column 121"},
+      {"\xED\xA0\x80", "invalid unicode code point at line 1 column 119"},
+      {"a\\n\xE2\x82", "invalid unicode code point at line 1 column 121"},
+      {R"(\ud800)", "unexpected end of hex escape at line 1 column 122"},
+      {R"(\ud800\u0041)", "lone leading surrogate in hex escape at line 1 column 127"},
+      {R"(\udc00)", "lone leading surrogate in hex escape at line 1 column 121"},
+  };
+  for (const auto& [text, want] : cases) {
+    // The same text as an ordinary string, with its opening quote at column
+    // 115 instead of 1, gives the same refusal.
+    const auto alone = pj::from_json<std::string>(std::string(114, ' ') + "\"" + text + "\"");
+    EXPECT_EQ(alone.error().to_string(), want) << text;
+    auto tx = edit_transaction_from_json(head + text + tail);
+    ASSERT_FALSE(tx) << text;
+    EXPECT_EQ(tx.error().to_string(), want) << text;
+  }
+  // Valid text, escapes and a surrogate pair are kept as they were written.
+  const std::string fine = R"(\u00e9\ud83d\ude00 )" "\u4e2d";
+  auto tx = edit_transaction_from_json(head + fine + tail);
+  ASSERT_TRUE(tx) << tx.error().to_string();
+  EXPECT_NE(edit_transaction_to_json(*tx).find(fine), std::string::npos);
 }
 
 TEST(EditTransaction, CopiesShareOperationLists) {

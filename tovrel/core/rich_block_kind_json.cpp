@@ -1,5 +1,7 @@
 #include "tovrel/core/rich_block_kind_json.h"
 
+#include "tovrel/core/unknown_wire_json.h"
+
 namespace tovrel::core {
 
 namespace pj = platform::json;
@@ -93,25 +95,8 @@ pj::Result<RichBlockKind> read_block_kind_strict(std::string_view text) {
 }
 
 pj::Status parse_block_kind_json(pj::Reader& r, RichBlockKind& out) {
-  // A kind that reads strictly is read in place, in one pass; anything else
-  // is captured and re-read, for its exact text and the reader's message.
-  {
-    pj::Reader in_place(r.rest());
-    RichBlockKind k;
-    if (read_kind(in_place, k)) {
-      r.advance(in_place.offset());
-      out = std::move(k);
-      return {};
-    }
-  }
-  PLATFORM_TRY(std::string_view raw, r.capture_raw());
-  auto strict = read_block_kind_strict(raw);
-  if (strict) {
-    out = std::move(*strict);
-  } else {
-    out = RichBlockKind::unknown(UnknownWire{pj::tag_probe(raw), std::string(raw), strict.error().to_string()});
-  }
-  return {};
+  return read_or_keep_unknown(r, out, read_kind, read_block_kind_strict,
+                              [](UnknownWire wire) { return RichBlockKind::unknown(std::move(wire)); });
 }
 
 void rich_block_kind_serialize(pj::Writer& w, const RichBlockKind& kind) {

@@ -12,8 +12,7 @@
 namespace tovrel::core {
 
 constexpr auto json_schema(platform::json::Tag<CalloutVariant>) {
-  return platform::json::unit_enum<CalloutVariant>("CalloutVariant", "Note", "Tip", "Important", "Warning", "Caution",
-                                                   "Info", "Success", "Danger");
+  return platform::json::unit_enum<CalloutVariant>("CalloutVariant", kCalloutVariantNames);
 }
 
 // The strict read of one whole kind text (no Unknown fallback).

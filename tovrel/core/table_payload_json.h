@@ -14,7 +14,7 @@
 namespace tovrel::core {
 
 constexpr auto json_schema(platform::json::Tag<TableCellAlign>) {
-  return platform::json::unit_enum<TableCellAlign>("TableCellAlign", "Left", "Center", "Right");
+  return platform::json::unit_enum<TableCellAlign>("TableCellAlign", kTableCellAlignNames);
 }
 
 }  // namespace tovrel::core

@@ -11,8 +11,7 @@
 namespace tovrel::core {
 
 constexpr auto json_schema(platform::json::Tag<EnvelopeDomain>) {
-  return platform::json::unit_enum<EnvelopeDomain>("EnvelopeDomain", "document_format", "block_payload", "operation",
-                                                   "clipboard", "plugin_manifest", "sqlite_schema", "postgres_schema");
+  return platform::json::unit_enum<EnvelopeDomain>("EnvelopeDomain", kEnvelopeDomainNames);
 }
 
 constexpr auto json_schema(platform::json::Tag<SchemaVersion>) {

@@ -1,6 +1,7 @@
 // Read-only questions the session asks when it decides whether a command is
 // enabled, and the versions an inline-AI request is built against.
 #include "platform/base/format.h"
+#include "platform/base/utf8.h"
 #include "tovrel/runtime/document_runtime.h"
 
 namespace tovrel::runtime {
@@ -13,7 +14,7 @@ const core::TablePayload* table_of(const DocumentRuntime& rt, BlockId id) {
 }
 
 bool on_char_boundary(std::string_view text, std::uint64_t at) {
-  return at == 0 || at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+  return at >= text.size() || platform::base::is_char_boundary(text, at);
 }
 
 }  // namespace

@@ -6,16 +6,14 @@
 #include "platform/base/format.h"
 #include "platform/base/result.h"
 #include "platform/base/saturating.h"
+#include "platform/base/utf8.h"
 #include "tovrel/runtime/document_runtime.h"
 
 namespace tovrel::runtime {
 
+using platform::base::is_utf8_continuation;
 using platform::base::saturating_add;
 using V = core::RichBlockKind::Variant;
-
-namespace {
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-}  // namespace
 
 std::expected<std::vector<core::InlineSpan>, std::string> paste_target_spans(const core::BlockPayload& payload) {
   if (const auto* r = payload.get_if<core::RichTextBody>()) return r->spans;
@@ -28,8 +26,8 @@ std::pair<std::uint64_t, std::uint64_t> snap_range_to_char_boundaries(std::strin
                                                                       std::uint64_t end) {
   start = std::min<std::uint64_t>(start, text.size());
   end = std::min<std::uint64_t>(end, text.size());
-  while (start > 0 && start < text.size() && is_continuation(static_cast<unsigned char>(text[start]))) --start;
-  while (end < text.size() && is_continuation(static_cast<unsigned char>(text[end]))) ++end;
+  while (start > 0 && start < text.size() && is_utf8_continuation(static_cast<unsigned char>(text[start]))) --start;
+  while (end < text.size() && is_utf8_continuation(static_cast<unsigned char>(text[end]))) ++end;
   return {start, std::max(start, end)};
 }
 

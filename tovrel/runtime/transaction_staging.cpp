@@ -168,12 +168,6 @@ std::string payload_discriminant(const core::BlockPayload& p) {
   return fmt::format("Discriminant({})", k);
 }
 
-bool is_char_boundary(std::string_view text, std::uint64_t offset) {
-  if (offset == 0 || offset == text.size()) return true;
-  if (offset > text.size()) return false;
-  return (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
-}
-
 std::expected<std::vector<core::InlineSpan>*, std::string> surface_spans(core::BlockPayload& payload,
                                                                          const core::SurfaceId& surface) {
   using K = core::SurfaceId::Kind;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/base/result.h"
+#include "platform/base/utf8.h"
 #include "tovrel/core/block_attrs.h"
 #include "tovrel/core/edit_operation.h"
 #include "tovrel/runtime/residency.h"
@@ -107,7 +108,7 @@ bool edits_keep_structure_valid(StructureEditor& editor);
 
 // Text of a payload the way text operations see it.
 std::string payload_discriminant(const core::BlockPayload& p);  // "Discriminant(4)"
-bool is_char_boundary(std::string_view text, std::uint64_t offset);
+using platform::base::is_char_boundary;
 // The surface's spans inside a staged payload (block text, table cell with
 // merge origin, caption, collection title); for messages `id` is the block.
 [[nodiscard]] std::expected<std::vector<core::InlineSpan>*, std::string> surface_spans(core::BlockPayload& payload,
