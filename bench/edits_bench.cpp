@@ -8,6 +8,7 @@
 
 #include "tovrel/import_export/markdown_blocks.h"
 #include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/runtime_parts.h"
 #include "tovrel/runtime/local_transactions.h"
 #include "tovrel/runtime/structure_editor.h"
 
@@ -125,7 +126,7 @@ BENCHMARK(BM_MoveRange1000)->Unit(benchmark::kMillisecond);
 // toggle's children left out), moved back outside the timing.
 void BM_MoveRange1000Transaction(benchmark::State& state) {
   DocumentRuntime rt = document();
-  const std::uint64_t at = *rt.structure_index.position_of(kToggle);
+  const std::uint64_t at = *rt.structure().index().position_of(kToggle);
   auto tx = [&](std::uint64_t from, std::uint64_t to) {
     const auto id = rt.take_transaction_id();
     return transaction_from_operations(id, tovrel::core::TransactionKind::DragDrop, id,
@@ -136,7 +137,7 @@ void BM_MoveRange1000Transaction(benchmark::State& state) {
     state.PauseTiming();
     if (!moved) state.SkipWithError("move failed");
     (void)rt.apply_transaction(tx(89000, at), tovrel::core::TransactionOrigin::User);
-    rt.journal_outbox.clear();
+    RuntimeParts::history(rt).clear_journal();
     state.ResumeTiming();
   }
 }
@@ -146,14 +147,14 @@ BENCHMARK(BM_MoveRange1000Transaction)->Unit(benchmark::kMillisecond);
 // without the derived indexes.
 void BM_MoveRange1000StructureOnly(benchmark::State& state) {
   DocumentRuntime rt = document();
-  const std::size_t at = *rt.structure_index.position_of(kToggle);
+  const std::size_t at = *rt.structure().index().position_of(kToggle);
   for (auto _ : state) {
-    StructureEditor e(rt.structure_index, StructureEditor::Mode::InPlace);
+    StructureEditor e(RuntimeParts::structure(rt).edit_index(), StructureEditor::Mode::InPlace);
     e.move(at, 1000, 89000);
     e.sync_positions();
     e.release();
     state.PauseTiming();
-    StructureEditor back(rt.structure_index, StructureEditor::Mode::InPlace);
+    StructureEditor back(RuntimeParts::structure(rt).edit_index(), StructureEditor::Mode::InPlace);
     back.move(89000, 1000, at);
     back.sync_positions();
     back.release();

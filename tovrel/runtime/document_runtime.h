@@ -34,17 +34,23 @@
 #include "tovrel/core/collection_edit_operation.h"
 #include "tovrel/core/comment_edit_operation.h"
 #include "tovrel/core/edit_transaction.h"
+#include "tovrel/runtime/document_data.h"
+#include "tovrel/runtime/history_state.h"
 #include "tovrel/runtime/layout_errors.h"
+#include "tovrel/runtime/layout_state.h"
 #include "tovrel/runtime/list_projection.h"
 #include "tovrel/runtime/live_text.h"
 #include "tovrel/runtime/page_layout.h"
 #include "tovrel/runtime/payload_install.h"
+#include "tovrel/runtime/payload_state.h"
 #include "tovrel/runtime/projection_window.h"
 #include "tovrel/runtime/residency.h"
 #include "tovrel/runtime/runtime_state.h"
 #include "tovrel/runtime/selection_queries.h"
+#include "tovrel/runtime/selection_state.h"
 #include "tovrel/runtime/structure_index.h"
 #include "tovrel/runtime/structure_splice.h"
+#include "tovrel/runtime/structure_state.h"
 #include "tovrel/runtime/table_projection_cache.h"
 #include "tovrel/runtime/table_runtime.h"
 #include "tovrel/runtime/block_edits.h"
@@ -56,59 +62,6 @@
 namespace tovrel::runtime {
 
 struct InMemoryDocument;
-
-// Where a y falls (block, page and how certain the answer is).
-struct ViewportLocation {
-  double y = 0.0;
-  std::uint64_t block_position = 0;
-  BlockId block_id = 0;
-  double block_top = 0.0;
-  double block_offset = 0.0;
-  std::uint64_t page_index = 0;
-  double page_top = 0.0;
-  double page_offset = 0.0;
-  std::uint8_t precision = 2;  // 0 measured in a measured page, 1 measured, 2 estimated
-};
-
-struct Range64 {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  friend bool operator==(const Range64&, const Range64&) = default;
-};
-struct ViewportRanges {
-  Range64 pages, prefetch, visible, window;
-  friend bool operator==(const ViewportRanges&, const ViewportRanges&) = default;
-};
-
-// The first block of a range that the residency marked missing: the reason
-// recorded for it, its miss count and whether that is still below the count
-// (3) at which loading it is given up.
-struct MarkedBlock {
-  std::string text;
-  std::uint8_t state = 0;
-  bool below_limit = true;
-  friend bool operator==(const MarkedBlock&, const MarkedBlock&) = default;
-};
-
-// What the view shows while a window's payloads are not loaded yet: the window
-// as one placeholder of its height between the spacers.
-struct ProjectionFrame {
-  RenderWindow render_window;
-  double top_spacer = 0.0;
-  double bottom_spacer = 0.0;
-  double bottom_margin = 0.0;
-  std::uint64_t visible_count = 0;
-  std::pair<std::uint64_t, std::uint64_t> caller_values;  // recorded unchanged
-  Range64 window;
-  Range64 prefetch;
-  std::optional<ViewportLocation> scroll_location;
-  double viewport_height = 0.0;
-  double model_total_height = 0.0;
-  double previous_total_height = 0.0;
-  std::uint8_t height_change = 0;
-  std::optional<MarkedBlock> marked_block;
-  std::vector<ProjectedBlock> blocks;  // empty in a placeholder frame
-};
 
 struct PayloadWindowPlan {
   std::vector<BlockId> ids;
@@ -125,90 +78,15 @@ using GenerationMismatch = std::optional<std::pair<std::uint64_t, std::uint64_t>
 
 class DocumentRuntime {
  public:
-  // ---- 1. identity and counters ----
-  std::uint64_t document_id = 0;
-  std::uint64_t revision = 0;
-  std::uint64_t next_transaction_id = 1;
-  std::optional<std::uint64_t> last_transaction_id;
-  // Block ids handed out so far never come back: a new block is numbered above
-  // every id this document has used or the store reports, deleted ones included.
-  BlockId next_block_id = 1;
-  std::optional<std::string> title;
-  bool index_dirty = false;
-  // Set for the built-in large demonstration document (its block count).
-  std::optional<std::uint64_t> demo_block_count;
-
-  // ---- 2. block structure ----
-  StructureIndex structure_index;
-  VisibleIndex visible_index;
-  ListProjectionCache list_projection;
-
-  // ---- 3. per-block and document-level data ----
-  std::unordered_map<BlockId, core::StoredBlockAttrs> block_attrs;
-  std::unordered_map<BlockId, SharedTableRuntime> table_runtimes;
-  TextModels text_models;
-  std::unordered_map<std::uint64_t, std::vector<core::CollectionRecordSnapshot>> collection_records;
-  std::unordered_map<std::uint64_t, std::shared_ptr<const core::CommentThreadSnapshot>> comment_threads;
-  std::unordered_map<std::uint64_t, core::AssetSnapshot> assets;
-  std::unordered_map<BlockId, std::set<std::uint64_t>> block_assets;
-  std::unordered_map<BlockId, float> table_values;
-  std::unordered_set<BlockId> folded_blocks;
-  // The page icon and cover (the page title is `title`).
-  core::PageChrome page_chrome;
-
-  // ---- 4. payloads ----
-  PayloadResidency residency;
-  std::uint64_t payload_request_generation = 0;
-
-  // ---- 5. layout and viewport ----
-  HeightIndex height_index;
-  PageLayout page_layout;
-  PagePolicy page_policy;
-  ScrollState scroll_state;
-  std::unordered_map<std::uint64_t, PageLocalIndex> page_local_indexes;
-  std::unordered_map<BlockId, PendingHeight> pending_heights;
-  std::unordered_set<BlockId> animating_heights;
-  std::optional<std::vector<std::pair<double, double>>> pending_total_changes;
-  // Visible blocks whose layout record changed after the height index last
-  // read it, the index keeping its height (a measured height within the
-  // tolerance, a content edit between structural changes): an update from
-  // splices reads them again, as a full rebuild does. Rebuilding the page
-  // layout clears it.
-  std::vector<BlockId> stale_layout_blocks;
-
-  // ---- 6. projection caches (kept by the window planner; the current
-  // window is the residency's window) ----
-  std::uint64_t projection_generation = 0;
-  std::optional<ProjectionWindow> cached_projection;
-  std::optional<ProjectionFrame> projection_frame;
-  // Table geometry and table records kept between frames (a cache the const
-  // projection fills; the runtime is single-threaded).
-  mutable TableProjectionCache table_projection_cache;
-
-  // ---- 7. selection, focus and editing ----
-  std::optional<core::DocumentSelection> document_selection;
-  std::set<BlockId> selected_blocks;
-  std::optional<BlockId> focused_block;
-  std::uint64_t focused_content_version = 0;
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> focused_range;
-  std::optional<EditingSession> editing_session;
-  std::optional<CompositionState> composition;
-  std::optional<TableCellFocus> table_cell_focus;
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> table_cell_text_selection;
-  CachedCaret cached_caret;
-  std::optional<TypingMarks> typing_marks;
-  // The extended-selection anchor placed by caret moves (anchor, focus offsets).
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> selection_anchor;
-  // Caret anchors pending from earlier moves (kept by the text-editing paths);
-  // placing the caret directly drops both.
-  std::array<std::optional<std::uint64_t>, 2> pending_caret_anchors;
-
-  // ---- 8. history and journal ----
-  UndoHistory undo_history;
-  std::vector<core::EditTransaction> journal_outbox;
-
-  // ---- 9. inline-AI preview ----
-  std::optional<InlineAiPreview> inline_ai_preview;
+  // ---- the owned parts (see docs/editor-runtime.md) ----
+  const DocumentData& data() const { return data_; }
+  const StructureState& structure() const { return structure_; }
+  const LayoutState& layout() const { return layout_; }
+  LayoutState& layout() { return layout_; }
+  const PayloadState& payloads() const { return payloads_; }
+  const SelectionState& selection() const { return selection_; }
+  SelectionState& selection() { return selection_; }
+  const HistoryState& history() const { return history_; }
 
   // ---- construction (document_runtime.cpp) ----
   // Refuses input that breaks its preconditions (duplicate ids, metadata of
@@ -226,19 +104,21 @@ class DocumentRuntime {
   // Raises the id floors to what the content store reports, so ids of this
   // document never repeat across sessions (the store deduplicates on them).
   void seed_ids_from_store(std::uint64_t highest_transaction_id, BlockId highest_block_id);
+  // Marks this runtime as the built-in demonstration document of `block_count` blocks.
+  void mark_demo(std::uint64_t block_count) { data_.set_demo_block_count(block_count); }
   std::uint64_t take_transaction_id();
   BlockId allocate_block_id();
 
-  std::vector<core::BlockIndexRecord> index_records() const { return structure_index.index_records(); }
+  std::vector<core::BlockIndexRecord> index_records() const { return structure_.index().index_records(); }
   std::optional<core::RichBlockKind> block_kind(BlockId id) const;
   std::optional<std::string> first_heading_title() const;
   void refresh_title();
   // After an edit: the revision goes up (saturating), then refresh_title.
   void refresh_derived_title();
   bool ai_preview_is_current(const InlineAiPreview& preview) const;
-  const ResidentPayload* resident(BlockId id) const { return residency.get(id); }
+  const ResidentPayload* resident(BlockId id) const { return payloads_.residency().get(id); }
   std::optional<std::pair<std::uint64_t, BlockId>> next_eviction_candidate() const {
-    return residency.next_eviction_candidate();
+    return payloads_.residency().next_eviction_candidate();
   }
 
   // Installs one payload record as the construction and the payload window do.
@@ -263,7 +143,7 @@ class DocumentRuntime {
   std::expected<void, std::string> rebuild_visibility();
   std::expected<void, std::string> set_block_folded(BlockId id, bool folded);
   std::optional<VisibleRepresentative> visible_representative(BlockId id) const {
-    return visible_index.visible_representative(structure_index, id);
+    return structure_.visible().visible_representative(structure_.index(), id);
   }
 
   // ---- viewport (viewport.cpp) ----
@@ -348,6 +228,18 @@ class DocumentRuntime {
   void commit_pre_applied_text(const PreAppliedTextEdit& edit);
   void commit_typed_character(core::EditTransaction transaction, const core::SurfaceId& surface,
                               std::uint64_t offset);
+  // The block's live text, which the typing path edits in place before one of
+  // the commits above journals the edit; null when the block has none.
+  TextModel* live_text_model(BlockId id) { return data_.text_model_for_edit(id); }
+  // Their two halves: the transaction joins the journal outbox as the last
+  // one, and the block's layout record at `position` is marked dirty (its
+  // layout version bumped when it still is `expected`, always when none).
+  void journal_local(core::EditTransaction transaction);
+  void mark_layout_dirty(std::size_t position, std::optional<std::uint64_t> expected);
+  // Puts back the layout version a table re-measure must not change.
+  void restore_layout_version(std::size_t position, std::uint64_t version) {
+    structure_.set_layout_version(position, version);
+  }
 
   // ---- undo and redo (undo_record.cpp, undo_steps.cpp) ----
   std::expected<TextUndoSnapshot, std::string> capture_text_undo_snapshot(BlockId id) const;
@@ -446,7 +338,18 @@ class DocumentRuntime {
   std::optional<MaterializedSelection> materialize_selection() const;
 
  private:
+  // The coordinator's own implementation files (the transaction path, undo
+  // and redo) reach the parts through it; see runtime_parts.h.
+  friend struct RuntimeParts;
+
   bool focus_is_current() const;
+
+  DocumentData data_;
+  StructureState structure_;
+  LayoutState layout_;
+  PayloadState payloads_;
+  SelectionState selection_;
+  HistoryState history_;
 };
 
 // The stored-document page policy and the demo document's.

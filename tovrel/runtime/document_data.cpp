@@ -1,0 +1,31 @@
+// The document data part's counters: transaction and block ids that never
+// repeat, and the revision.
+#include "tovrel/runtime/document_data.h"
+
+#include <algorithm>
+
+#include "platform/base/saturating.h"
+
+namespace tovrel::runtime {
+
+using platform::base::saturating_add;
+
+void DocumentData::seed_ids(std::uint64_t highest_transaction_id, BlockId highest_block_id) {
+  next_transaction_id_ = std::max(next_transaction_id_, saturating_add<std::uint64_t>(highest_transaction_id, 1));
+  next_block_id_ = std::max(next_block_id_, saturating_add<BlockId>(highest_block_id, 1));
+}
+
+std::uint64_t DocumentData::take_transaction_id() {
+  const std::uint64_t id = next_transaction_id_;
+  next_transaction_id_ = saturating_add<std::uint64_t>(next_transaction_id_, 1);
+  return id;
+}
+
+void DocumentData::note_transaction(std::uint64_t id, bool raise_floor) {
+  last_transaction_id_ = id;
+  if (raise_floor) next_transaction_id_ = std::max(next_transaction_id_, saturating_add<std::uint64_t>(id, 1));
+}
+
+void DocumentData::bump_revision() { revision_ = saturating_add<std::uint64_t>(revision_, 1); }
+
+}  // namespace tovrel::runtime
