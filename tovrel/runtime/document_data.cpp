@@ -21,11 +21,4 @@ std::uint64_t DocumentData::take_transaction_id() {
   return id;
 }
 
-void DocumentData::note_transaction(std::uint64_t id, bool raise_floor) {
-  last_transaction_id_ = id;
-  if (raise_floor) next_transaction_id_ = std::max(next_transaction_id_, saturating_add<std::uint64_t>(id, 1));
-}
-
-void DocumentData::bump_revision() { revision_ = saturating_add<std::uint64_t>(revision_, 1); }
-
 }  // namespace tovrel::runtime

@@ -7,6 +7,7 @@
 // single-threaded data read by the other parts only through the coordinator.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -68,8 +69,11 @@ class DocumentData {
   BlockId allocate_block_id(InUse in_use);
   // A transaction was applied or journaled: `id` is the last one, and (when
   // `raise_floor`) later transaction ids start above it.
-  void note_transaction(std::uint64_t id, bool raise_floor);
-  void bump_revision();
+  void note_transaction(std::uint64_t id, bool raise_floor) {
+    last_transaction_id_ = id;
+    if (raise_floor) next_transaction_id_ = std::max(next_transaction_id_, platform::base::saturating_add<std::uint64_t>(id, 1));
+  }
+  void bump_revision() { revision_ = platform::base::saturating_add<std::uint64_t>(revision_, 1); }
   // Overrides the revision as a restored session or a test sets it up.
   void set_revision(std::uint64_t revision) { revision_ = revision; }
   void set_title(std::optional<std::string> title) { title_ = std::move(title); }

@@ -386,10 +386,10 @@ TEST(DocumentRuntime, PayloadWindowPlansSettlesAndCountsMisses) {
   PayloadLoadResult fresh{{}, {2}, again->generation};
   for (int i = 0; i < 3; ++i) {
     residency_of(rt).mark_in_flight(2, again->generation, PayloadRequestKind::Window);
-    rt.settle_payload_load(fresh, false);
+    EXPECT_FALSE(rt.settle_payload_load(fresh, false));  // the current generation
   }
-  EXPECT_EQ(residency_of(rt).miss_counts.at(2), 3);
-  EXPECT_EQ(residency_of(rt).missing_reasons.at(2), "payload missing from store");
+  EXPECT_EQ(rt.payloads().residency().miss_counts.at(2), 3);
+  EXPECT_EQ(rt.payloads().residency().missing_reasons.at(2), "payload missing from store");
   auto skip = rt.plan_payload_window(1, 2);
   EXPECT_FALSE(skip);
   EXPECT_EQ(rt.changed_resident_payload_count(), 0u);

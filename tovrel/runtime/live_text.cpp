@@ -158,14 +158,4 @@ void DocumentRuntime::commit_typed_character(core::EditTransaction t, const core
   mark_layout_stale(*this, id, std::nullopt);
 }
 
-void DocumentRuntime::journal_local(core::EditTransaction t) {
-  data_.note_transaction(t.id, false);
-  history_.journal(std::move(t));
-}
-
-void DocumentRuntime::mark_layout_dirty(std::size_t position, std::optional<std::uint64_t> expected) {
-  structure_.mark_layout_dirty(position, expected);
-  data_.mark_index_dirty();
-}
-
 }  // namespace tovrel::runtime

@@ -34,13 +34,6 @@ bool StructureState::set_folded_flag(std::size_t position, bool folded) {
   return true;
 }
 
-void StructureState::set_measured_height(std::size_t position, double height) {
-  auto& meta = index_.layout_metas[position];
-  meta.measured_height = height;
-  meta.dirty = false;
-  meta.layout_version = platform::base::saturating_add<std::uint64_t>(meta.layout_version, 1);
-}
-
 void StructureState::restore_slot(std::size_t position, const BlockSlot& slot) {
   index_.kind_tags[position] = slot.kind_tag;
   index_.flags[position] = slot.flags;
@@ -56,14 +49,6 @@ void StructureState::retype_block(std::size_t position, std::uint16_t kind_tag, 
   meta.measured_height.reset();
   meta.dirty = true;
   if (bump_layout_version) meta.layout_version = platform::base::saturating_add<std::uint64_t>(meta.layout_version, 1);
-}
-
-void StructureState::mark_layout_dirty(std::size_t position, std::optional<std::uint64_t> expected) {
-  auto& meta = index_.layout_metas[position];
-  if (!expected || meta.layout_version == *expected) {
-    meta.layout_version = platform::base::saturating_add<std::uint64_t>(meta.layout_version, 1);
-  }
-  meta.dirty = true;
 }
 
 }  // namespace tovrel::runtime

@@ -11,6 +11,7 @@
 #include <span>
 #include <unordered_set>
 
+#include "platform/base/saturating.h"
 #include "tovrel/runtime/list_projection.h"
 #include "tovrel/runtime/structure_index.h"
 #include "tovrel/runtime/visible_index.h"
@@ -39,7 +40,12 @@ class StructureState {
   bool set_folded_flag(std::size_t position, bool folded);
   // Records a measured height in the block's layout record (its layout
   // version goes up).
-  void set_measured_height(std::size_t position, double height);
+  void set_measured_height(std::size_t position, double height) {
+    auto& meta = index_.layout_metas[position];
+    meta.measured_height = height;
+    meta.dirty = false;
+    meta.layout_version = platform::base::saturating_add<std::uint64_t>(meta.layout_version, 1);
+  }
 
   // One block's columns as an in-place kind change saves and restores them.
   struct BlockSlot {
@@ -58,7 +64,13 @@ class StructureState {
                     bool bump_layout_version);
   // A journaled text edit changed the block's layout: marked dirty, its layout
   // version bumped when it still is `expected` (always when none).
-  void mark_layout_dirty(std::size_t position, std::optional<std::uint64_t> expected);
+  void mark_layout_dirty(std::size_t position, std::optional<std::uint64_t> expected) {
+    auto& meta = index_.layout_metas[position];
+    if (!expected || meta.layout_version == *expected) {
+      meta.layout_version = platform::base::saturating_add<std::uint64_t>(meta.layout_version, 1);
+    }
+    meta.dirty = true;
+  }
   // A content-only transaction writes back the layout record it staged.
   void set_layout_meta(std::size_t position, const core::BlockLayoutMeta& meta) { index_.layout_metas[position] = meta; }
   void set_layout_version(std::size_t position, std::uint64_t version) {
