@@ -66,7 +66,7 @@ std::vector<BlockIndexRecord> document_records(std::size_t count, bool folds, Bl
 DocumentRuntime document(bool folds) {
   auto rt = DocumentRuntime::from_index(1, document_records(kBlocks, folds, 1), {}, 1, 720.0, 512,
                                         PagePolicy::stored_document());
-  (void)rt->rebuild_derived_indexes();
+  (void)rt->rebuild_derived_indexes();  // a generated document: the build above already checked it
   return std::move(*rt);
 }
 
@@ -173,7 +173,7 @@ void paste_many(benchmark::State& state, bool full) {
     benchmark::DoNotOptimize(ok);
     state.PauseTiming();
     std::vector<StructureSplice> undo{splice_structure(RuntimeParts::structure(rt).edit_index(), 50000, 5000, {})};
-    (void)rt.update_derived_indexes(undo);
+    (void)rt.update_derived_indexes(undo);  // untimed reset; the benchmark checks the timed call
     state.ResumeTiming();
   }
 }

@@ -89,12 +89,12 @@ void BM_PasteMarkdown5000(benchmark::State& state) {
   const MarkdownPasteDocument doc = to_paste(blocks);
   for (auto _ : state) {
     state.PauseTiming();
-    (void)rt.place_edit_caret(50000, 6);
+    (void)rt.place_edit_caret(50000, 6);  // untimed setup; the benchmark checks the timed call
     state.ResumeTiming();
     auto pasted = rt.paste_markdown(doc, tovrel::core::TransactionKind::Paste, tovrel::core::TransactionOrigin::Import);
     state.PauseTiming();
     if (!pasted || !*pasted) state.SkipWithError("paste failed");
-    (void)rt.undo();
+    (void)rt.undo();  // untimed reset; the benchmark checks the timed call
     state.ResumeTiming();
   }
 }
@@ -116,7 +116,7 @@ void BM_MoveRange1000(benchmark::State& state) {
     auto moved = rt.move_block_before(kToggle, 90000);
     state.PauseTiming();
     if (!moved || !*moved) state.SkipWithError("move failed");
-    (void)rt.undo();
+    (void)rt.undo();  // untimed reset; the benchmark checks the timed call
     state.ResumeTiming();
   }
 }
@@ -136,6 +136,7 @@ void BM_MoveRange1000Transaction(benchmark::State& state) {
     auto moved = rt.apply_transaction(tx(at, 90000), tovrel::core::TransactionOrigin::User);
     state.PauseTiming();
     if (!moved) state.SkipWithError("move failed");
+    // Untimed move back; the benchmark checks the timed call.
     (void)rt.apply_transaction(tx(89000, at), tovrel::core::TransactionOrigin::User);
     RuntimeParts::history(rt).clear_journal();
     state.ResumeTiming();

@@ -111,7 +111,7 @@ void BM_FlushMeasuredHeights300(benchmark::State& state) {
     for (std::uint64_t p = 0; p < 300; ++p) {
       const auto* r = rt.resident(p + 1);
       const double h = effective_height(rt.structure().index().layout_metas[p]) + bump;
-      (void)rt.queue_measured_height(p + 1, r->content_version, h, true);
+      (void)rt.queue_measured_height(p + 1, r->content_version, h, true);  // finite heights: never refused
     }
     state.ResumeTiming();
     auto changed = rt.apply_height_flush(HeightFlushPriority::Normal);

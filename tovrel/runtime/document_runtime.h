@@ -1,17 +1,27 @@
 // tovrel/runtime/document_runtime.h — the in-memory state of one open document.
 //
 // One DocumentRuntime per open document, owned by its editor session, which
-// makes one call at a time: plain single-threaded data, no locks. The block
-// structure is always whole (a column-oriented structure index); payloads are
-// resident only inside the payload window. Derived from the structure: the
-// visible index (folding), list numbering, the height index and the
-// page layout through which the view sees the document window by window.
+// makes one call at a time: plain single-threaded data, no locks. The state
+// lives in six owned parts, each with private state and named methods
+// (docs/editor-runtime.md has the map):
+//   data()       DocumentData    identity, counters, title, per-block records
+//   structure()  StructureState  structure index, visible index, list numbering
+//   layout()     LayoutState     heights, pages, scroll, pending heights
+//   payloads()   PayloadState    residency, payload window, projection caches
+//   selection()  SelectionState  selection, focus, editing session, caret
+//   history()    HistoryState    undo history, journal outbox
+// The runtime coordinates them: the operations here that cross parts
+// (construction, transactions, undo and redo, rebuilds, projection, paste)
+// are its methods; a part's own steps are the part's methods. The block
+// structure is always whole; payloads are resident only inside the payload
+// window; the view sees the document window by window through the pages.
 //
 //   auto rt = DocumentRuntime::from_index(doc, records, window, 1, 720.0, 512, PagePolicy::stored_document());
 //   rt->viewport_block_ranges();                       // what to show and prefetch
 //   rt->record_measured_height(id, version, 48.0);     // the view reports a height
 //   rt->apply_height_flush(HeightFlushPriority::Normal);
 //   rt->build_window_projection(0, 40, 0, 60);         // the view's frame
+//   rt->selection().focused_block();                   // reading a part
 #pragma once
 
 #include <array>
@@ -63,22 +73,12 @@ namespace tovrel::runtime {
 
 struct InMemoryDocument;
 
-struct PayloadWindowPlan {
-  std::vector<BlockId> ids;
-  std::uint64_t generation = 0;
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-};
-struct PayloadLoadResult {
-  std::vector<std::pair<SharedResidentPayload, std::uint64_t>> loaded;  // handle, estimated bytes
-  std::vector<BlockId> missing;
-  std::uint64_t generation = 0;
-};
-using GenerationMismatch = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
-
 class DocumentRuntime {
  public:
   // ---- the owned parts (see docs/editor-runtime.md) ----
+  // Read-only, except the two the editor session drives directly: the
+  // selection (focus, caret, selection) and the layout (scroll). Either way a
+  // part changes only through its named methods.
   const DocumentData& data() const { return data_; }
   const StructureState& structure() const { return structure_; }
   const LayoutState& layout() const { return layout_; }

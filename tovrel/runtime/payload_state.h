@@ -73,6 +73,19 @@ struct ProjectionFrame {
   std::vector<ProjectedBlock> blocks;  // empty in a placeholder frame
 };
 
+struct PayloadWindowPlan {
+  std::vector<BlockId> ids;
+  std::uint64_t generation = 0;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+struct PayloadLoadResult {
+  std::vector<std::pair<SharedResidentPayload, std::uint64_t>> loaded;  // handle, estimated bytes
+  std::vector<BlockId> missing;
+  std::uint64_t generation = 0;
+};
+using GenerationMismatch = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
+
 class PayloadState {
  public:
   const PayloadResidency& residency() const { return residency_; }
@@ -99,6 +112,21 @@ class PayloadState {
     return request_generation_;
   }
   void set_projection_frame(ProjectionFrame frame) { projection_frame_ = std::move(frame); }
+
+  // ---- requests and loads (payload_state.cpp) ----
+  // Of `candidates` (the window's blocks, the focused and selected ones
+  // first), asks for those not resident, not already asked for by a window
+  // request and not given up on (three misses); every candidate is touched.
+  // None when nothing is to be loaded.
+  [[nodiscard]] std::optional<PayloadWindowPlan> plan_window(const std::vector<BlockId>& candidates,
+                                                             std::uint64_t start, std::uint64_t end);
+  // Installs what a load delivered and counts the misses (unless told not
+  // to); results of a superseded request are released unused. Answers
+  // (current, result) generations when they differ.
+  [[nodiscard]] GenerationMismatch settle_load(PayloadLoadResult result, bool skip_miss_counting);
+  [[nodiscard]] GenerationMismatch cancel_load(const std::vector<BlockId>& ids, std::uint64_t generation);
+  // Resident payloads that differ from the version loaded from the store.
+  std::uint64_t changed_count() const;
 
  private:
   PayloadResidency residency_;

@@ -2,7 +2,6 @@
 // settling loads, and the snapshot of resident payloads for saving.
 #include <algorithm>
 
-#include "platform/base/saturating.h"
 #include "tovrel/runtime/document_runtime.h"
 
 namespace tovrel::runtime {
@@ -32,45 +31,15 @@ std::optional<PayloadWindowPlan> DocumentRuntime::plan_payload_window(std::uint6
   const std::uint64_t count = structure_.visible().count();
   const std::uint64_t s = std::min(start, count), e = std::min(end, count);
   const std::vector<BlockId> candidates = payload_window_candidates(s, e);
-  std::vector<BlockId> load;
-  for (BlockId id : candidates) {
-    if (payloads_.residency().is_resident(id)) continue;
-    if (auto it = payloads_.residency().in_flight.find(id);
-        it != payloads_.residency().in_flight.end() && it->second.second != PayloadRequestKind::Prefetch) {
-      continue;
-    }
-    if (auto it = payloads_.residency().miss_counts.find(id); it != payloads_.residency().miss_counts.end() && it->second >= 3) continue;
-    load.push_back(id);
-  }
-  for (BlockId id : candidates) payloads_.edit_residency().touch(id);
-  if (load.empty()) return std::nullopt;
-  const std::uint64_t g = payloads_.next_request_generation();
-  for (BlockId id : load) payloads_.edit_residency().mark_in_flight(id, g, PayloadRequestKind::Window);
-  return PayloadWindowPlan{std::move(load), g, s, e};
+  return payloads_.plan_window(candidates, s, e);
 }
 
 GenerationMismatch DocumentRuntime::settle_payload_load(PayloadLoadResult result, bool skip_miss_counting) {
-  const std::uint64_t c = payloads_.request_generation();
-  const std::uint64_t g = result.generation;
-  for (auto& [handle, bytes] : result.loaded) {
-    const BlockId id = handle->block_id;
-    if (!payloads_.edit_residency().finish_in_flight(id, g)) continue;  // superseded: released unused
-    const std::uint64_t version = handle->content_version;
-    payloads_.edit_residency().record_resident(std::move(handle), bytes);
-    payloads_.edit_residency().record_loaded_version(id, version);
-  }
-  for (BlockId id : result.missing) {
-    const bool finished = payloads_.edit_residency().finish_in_flight(id, g);
-    if (finished && !skip_miss_counting) payloads_.edit_residency().record_missing(id);
-  }
-  if (c == g) return std::nullopt;
-  return std::pair{c, g};
+  return payloads_.settle_load(std::move(result), skip_miss_counting);
 }
 
 GenerationMismatch DocumentRuntime::cancel_payload_load(const std::vector<BlockId>& ids, std::uint64_t generation) {
-  for (BlockId id : ids) payloads_.edit_residency().finish_in_flight(id, generation);
-  if (payloads_.request_generation() == generation) return std::nullopt;
-  return std::pair{payloads_.request_generation(), generation};
+  return payloads_.cancel_load(ids, generation);
 }
 
 std::vector<core::BlockPayloadRecord> DocumentRuntime::resident_payload_snapshot() const {
@@ -86,13 +55,6 @@ std::vector<core::BlockPayloadRecord> DocumentRuntime::resident_payload_snapshot
   return out;
 }
 
-std::uint64_t DocumentRuntime::changed_resident_payload_count() const {
-  std::uint64_t n = 0;
-  for (const auto& [id, handle] : payloads_.residency().resident) {
-    auto it = payloads_.residency().loaded_versions.find(id);
-    if (it == payloads_.residency().loaded_versions.end() || it->second != handle->content_version) ++n;
-  }
-  return n;
-}
+std::uint64_t DocumentRuntime::changed_resident_payload_count() const { return payloads_.changed_count(); }
 
 }  // namespace tovrel::runtime
