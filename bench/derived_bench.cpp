@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/runtime_parts.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ std::vector<BlockIndexRecord> document_records(std::size_t count, bool folds, Bl
 DocumentRuntime document(bool folds) {
   auto rt = DocumentRuntime::from_index(1, document_records(kBlocks, folds, 1), {}, 1, 720.0, 512,
                                         PagePolicy::stored_document());
-  (void)rt->rebuild_derived_indexes();
+  (void)rt->rebuild_derived_indexes();  // a generated document: the build above already checked it
   return std::move(*rt);
 }
 
@@ -118,9 +119,9 @@ void insert_one(benchmark::State& state, bool full) {
     state.PauseTiming();
     std::vector<StructureSplice> splices;
     if (inserted) {
-      splices.push_back(splice_structure(rt.structure_index, 50000, 1, {}));
+      splices.push_back(splice_structure(RuntimeParts::structure(rt).edit_index(), 50000, 1, {}));
     } else {
-      splices.push_back(splice_structure(rt.structure_index, 50000, 0,
+      splices.push_back(splice_structure(RuntimeParts::structure(rt).edit_index(), 50000, 0,
                                          {record(rt.allocate_block_id(), RichBlockKind::paragraph(), 0, 40.0)}));
     }
     inserted = !inserted;
@@ -142,11 +143,11 @@ void move_range(benchmark::State& state, bool full) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::size_t from = forward ? 20000 : 70000, to = forward ? 70000 : 20000;
-    auto moved = records_at(rt.structure_index, from, 1000);
+    auto moved = records_at(rt.structure().index(), from, 1000);
     std::vector<StructureSplice> splices;
-    splices.push_back(splice_structure(rt.structure_index, from, 1000, {}));
-    splices.push_back(splice_structure(rt.structure_index, to, 0, moved));
-    --rt.structure_index.structure_version;  // one transaction
+    splices.push_back(splice_structure(RuntimeParts::structure(rt).edit_index(), from, 1000, {}));
+    splices.push_back(splice_structure(RuntimeParts::structure(rt).edit_index(), to, 0, moved));
+    --RuntimeParts::structure(rt).edit_index().structure_version;  // one transaction
     forward = !forward;
     state.ResumeTiming();
     auto ok = bring_up_to_date(rt, splices, full);
@@ -163,16 +164,16 @@ void paste_many(benchmark::State& state, bool full) {
   DocumentRuntime rt = document(state.range(0) != 0);
   for (auto _ : state) {
     state.PauseTiming();
-    const BlockId first = rt.next_block_id;
-    rt.next_block_id += 5000;
+    const BlockId first = rt.data().next_block_id();
+    RuntimeParts::data(rt).seed_ids(0, rt.data().next_block_id() + 4999);
     auto pasted = document_records(5000, state.range(0) != 0, first);
-    std::vector<StructureSplice> splices{splice_structure(rt.structure_index, 50000, 0, pasted)};
+    std::vector<StructureSplice> splices{splice_structure(RuntimeParts::structure(rt).edit_index(), 50000, 0, pasted)};
     state.ResumeTiming();
     auto ok = bring_up_to_date(rt, splices, full);
     benchmark::DoNotOptimize(ok);
     state.PauseTiming();
-    std::vector<StructureSplice> undo{splice_structure(rt.structure_index, 50000, 5000, {})};
-    (void)rt.update_derived_indexes(undo);
+    std::vector<StructureSplice> undo{splice_structure(RuntimeParts::structure(rt).edit_index(), 50000, 5000, {})};
+    (void)rt.update_derived_indexes(undo);  // untimed reset; the benchmark checks the timed call
     state.ResumeTiming();
   }
 }

@@ -8,6 +8,7 @@
 
 #include "tovrel/import_export/markdown_blocks.h"
 #include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/runtime_parts.h"
 #include "tovrel/runtime/local_transactions.h"
 #include "tovrel/runtime/structure_editor.h"
 
@@ -88,12 +89,12 @@ void BM_PasteMarkdown5000(benchmark::State& state) {
   const MarkdownPasteDocument doc = to_paste(blocks);
   for (auto _ : state) {
     state.PauseTiming();
-    (void)rt.place_edit_caret(50000, 6);
+    (void)rt.place_edit_caret(50000, 6);  // untimed setup; the benchmark checks the timed call
     state.ResumeTiming();
     auto pasted = rt.paste_markdown(doc, tovrel::core::TransactionKind::Paste, tovrel::core::TransactionOrigin::Import);
     state.PauseTiming();
     if (!pasted || !*pasted) state.SkipWithError("paste failed");
-    (void)rt.undo();
+    (void)rt.undo();  // untimed reset; the benchmark checks the timed call
     state.ResumeTiming();
   }
 }
@@ -115,7 +116,7 @@ void BM_MoveRange1000(benchmark::State& state) {
     auto moved = rt.move_block_before(kToggle, 90000);
     state.PauseTiming();
     if (!moved || !*moved) state.SkipWithError("move failed");
-    (void)rt.undo();
+    (void)rt.undo();  // untimed reset; the benchmark checks the timed call
     state.ResumeTiming();
   }
 }
@@ -125,7 +126,7 @@ BENCHMARK(BM_MoveRange1000)->Unit(benchmark::kMillisecond);
 // toggle's children left out), moved back outside the timing.
 void BM_MoveRange1000Transaction(benchmark::State& state) {
   DocumentRuntime rt = document();
-  const std::uint64_t at = *rt.structure_index.position_of(kToggle);
+  const std::uint64_t at = *rt.structure().index().position_of(kToggle);
   auto tx = [&](std::uint64_t from, std::uint64_t to) {
     const auto id = rt.take_transaction_id();
     return transaction_from_operations(id, tovrel::core::TransactionKind::DragDrop, id,
@@ -135,8 +136,9 @@ void BM_MoveRange1000Transaction(benchmark::State& state) {
     auto moved = rt.apply_transaction(tx(at, 90000), tovrel::core::TransactionOrigin::User);
     state.PauseTiming();
     if (!moved) state.SkipWithError("move failed");
+    // Untimed move back; the benchmark checks the timed call.
     (void)rt.apply_transaction(tx(89000, at), tovrel::core::TransactionOrigin::User);
-    rt.journal_outbox.clear();
+    RuntimeParts::history(rt).clear_journal();
     state.ResumeTiming();
   }
 }
@@ -146,14 +148,14 @@ BENCHMARK(BM_MoveRange1000Transaction)->Unit(benchmark::kMillisecond);
 // without the derived indexes.
 void BM_MoveRange1000StructureOnly(benchmark::State& state) {
   DocumentRuntime rt = document();
-  const std::size_t at = *rt.structure_index.position_of(kToggle);
+  const std::size_t at = *rt.structure().index().position_of(kToggle);
   for (auto _ : state) {
-    StructureEditor e(rt.structure_index, StructureEditor::Mode::InPlace);
+    StructureEditor e(RuntimeParts::structure(rt).edit_index(), StructureEditor::Mode::InPlace);
     e.move(at, 1000, 89000);
     e.sync_positions();
     e.release();
     state.PauseTiming();
-    StructureEditor back(rt.structure_index, StructureEditor::Mode::InPlace);
+    StructureEditor back(RuntimeParts::structure(rt).edit_index(), StructureEditor::Mode::InPlace);
     back.move(89000, 1000, at);
     back.sync_positions();
     back.release();

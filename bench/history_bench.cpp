@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/runtime_parts.h"
 #include "tovrel/runtime/local_transactions.h"
 
 namespace {
@@ -71,7 +72,7 @@ void type_burst(benchmark::State& state, O origin, bool undo) {
       auto undone = rt.undo();
       if (!undone || !undone->applied) state.SkipWithError("undo failed");
     }
-    benchmark::DoNotOptimize(rt.revision);
+    benchmark::DoNotOptimize(rt.data().revision());
     state.PauseTiming();
     { DocumentRuntime gone = std::move(rt); }
     state.ResumeTiming();
@@ -99,8 +100,8 @@ void BM_RecordTypingBurst(benchmark::State& state) {
       EditTransaction copy = t;
       benchmark::DoNotOptimize(record_structural_undo_step(rt, copy, O::User));
     }
-    seal_typing_merge(rt.undo_history.undo_entries.back());
-    benchmark::DoNotOptimize(rt.undo_history.undo_entries.back().transaction->inverse_ops->size());
+    seal_typing_merge(RuntimeParts::history(rt).edit_undo().undo_entries.back());
+    benchmark::DoNotOptimize(rt.history().undo().undo_entries.back().transaction->inverse_ops->size());
     state.PauseTiming();
     { DocumentRuntime gone = std::move(rt); }
     state.ResumeTiming();

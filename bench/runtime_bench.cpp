@@ -9,6 +9,7 @@
 
 #include "tovrel/runtime/demo_document.h"
 #include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/runtime_parts.h"
 
 namespace {
 
@@ -74,8 +75,7 @@ DocumentRuntime projection_runtime() {
     }
     rt.install_resident_record(std::move(rec));
   }
-  rt.residency.window_start = start;
-  rt.residency.window_len = 150;
+  RuntimeParts::payloads(rt).set_window(start, 150);
   return rt;
 }
 
@@ -94,7 +94,7 @@ void BM_ProjectWindow_Baseline_LinearHeightAbove(benchmark::State& state) {
   const DocumentRuntime rt = projection_runtime();
   for (auto _ : state) {
     double above = 0.0;
-    for (std::uint64_t i = 0; i < 50000; ++i) above += rt.height_index.heights()[i];
+    for (std::uint64_t i = 0; i < 50000; ++i) above += rt.layout().heights().heights()[i];
     benchmark::DoNotOptimize(above);
   }
 }
@@ -110,8 +110,8 @@ void BM_FlushMeasuredHeights300(benchmark::State& state) {
     bump = bump > 50 ? 1.0 : bump + 3.0;
     for (std::uint64_t p = 0; p < 300; ++p) {
       const auto* r = rt.resident(p + 1);
-      const double h = effective_height(rt.structure_index.layout_metas[p]) + bump;
-      (void)rt.queue_measured_height(p + 1, r->content_version, h, true);
+      const double h = effective_height(rt.structure().index().layout_metas[p]) + bump;
+      (void)rt.queue_measured_height(p + 1, r->content_version, h, true);  // finite heights: never refused
     }
     state.ResumeTiming();
     auto changed = rt.apply_height_flush(HeightFlushPriority::Normal);
@@ -123,7 +123,7 @@ BENCHMARK(BM_FlushMeasuredHeights300)->Unit(benchmark::kMicrosecond);
 // Baseline: the naive way to apply 300 heights, a full prefix-sum rebuild.
 void BM_FlushMeasuredHeights_Baseline_PrefixRebuild(benchmark::State& state) {
   const DocumentRuntime rt = demo();
-  std::vector<double> heights = rt.height_index.heights();
+  std::vector<double> heights = rt.layout().heights().heights();
   std::vector<double> prefix(heights.size() + 1);
   for (auto _ : state) {
     for (std::uint64_t p = 0; p < 300; ++p) heights[p] += 1.0;
@@ -196,7 +196,7 @@ void BM_RebuildAfterInsert(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     // One row inserted in the middle of the structure, as an insertion stages it.
-    auto& s = rt.structure_index;
+    auto& s = RuntimeParts::structure(rt).edit_index();
     const std::size_t at = 50000;
     const BlockId id = rt.allocate_block_id();
     s.ids.insert(s.ids.begin() + at, id);
@@ -218,7 +218,7 @@ BENCHMARK(BM_RebuildAfterInsert)->Unit(benchmark::kMillisecond);
 void BM_Rebuild_Baseline_CopyIds(benchmark::State& state) {
   const DocumentRuntime rt = demo();
   for (auto _ : state) {
-    std::vector<BlockId> ids = rt.structure_index.ids;
+    std::vector<BlockId> ids = rt.structure().index().ids;
     benchmark::DoNotOptimize(ids.data());
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/runtime_parts.h"
 #include "tovrel/runtime/local_transactions.h"
 #include "tovrel/runtime/structure_editor.h"
 
@@ -53,10 +54,10 @@ tovrel::core::EditTransaction tx(DocumentRuntime& rt, std::vector<EditOperation>
 void BM_TypedCharacter(benchmark::State& state) {
   DocumentRuntime rt = document(static_cast<std::uint64_t>(state.range(0)));
   const auto surface = tovrel::core::SurfaceId::block(1);
-  const TextModel fresh = rt.text_models.at(1);
+  const TextModel fresh = rt.data().text_models().at(1);
   std::uint64_t offset = 1024;
   for (auto _ : state) {
-    auto& model = rt.text_models.at(1);
+    TextModel& model = *rt.live_text_model(1);
     auto inserted = live_text_insert_byte(model, offset, 'x');
     benchmark::DoNotOptimize(inserted);
     const auto id = rt.take_transaction_id();
@@ -66,10 +67,10 @@ void BM_TypedCharacter(benchmark::State& state) {
     t.affected_blocks = {1};
     rt.commit_typed_character(std::move(t), surface, offset);
     ++offset;
-    if (rt.journal_outbox.size() >= 4096) {
+    if (rt.history().journal_outbox().size() >= 4096) {
       state.PauseTiming();
-      rt.journal_outbox.clear();
-      rt.text_models.at(1) = fresh;
+      RuntimeParts::history(rt).clear_journal();
+      RuntimeParts::data(rt).set_text_model(1, fresh);
       offset = 1024;
       state.ResumeTiming();
     }
@@ -88,7 +89,7 @@ void BM_TypedCharacterAsTransaction(benchmark::State& state) {
                 {tovrel::core::edit_op::DeleteText{1, {offset, offset + 1}}}, tovrel::core::TransactionKind::Typing);
     benchmark::DoNotOptimize(rt.apply_transaction(t, O::User));
     ++offset;
-    if (rt.journal_outbox.size() > 4096) rt.journal_outbox.clear();
+    if (rt.history().journal_outbox().size() > 4096) RuntimeParts::history(rt).clear_journal();
   }
 }
 BENCHMARK(BM_TypedCharacterAsTransaction)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -99,7 +100,7 @@ void BM_ContentOnlyTransaction(benchmark::State& state) {
   for (auto _ : state) {
     auto t = tx(rt, {tovrel::core::edit_op::InsertText{2, 0, "x"}}, {tovrel::core::edit_op::DeleteText{2, {0, 1}}});
     benchmark::DoNotOptimize(rt.apply_transaction(t, O::Remote));
-    if (rt.journal_outbox.size() > 4096) rt.journal_outbox.clear();
+    if (rt.history().journal_outbox().size() > 4096) RuntimeParts::history(rt).clear_journal();
   }
 }
 BENCHMARK(BM_ContentOnlyTransaction)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -115,7 +116,7 @@ void BM_InsertAtMiddleAndUndo(benchmark::State& state) {
         {tovrel::core::edit_op::DeleteBlock{id}}, {}, {}, {}, {}, {});
     benchmark::DoNotOptimize(ok);
     benchmark::DoNotOptimize(rt.undo());
-    rt.journal_outbox.clear();
+    RuntimeParts::history(rt).clear_journal();
   }
   state.SetLabel("2 transactions per iteration");
 }
@@ -131,7 +132,7 @@ void BM_MoveBlockAndUndo(benchmark::State& state) {
         {tovrel::core::edit_op::MoveBlock{5, 4}}, {}, {}, {}, {}, {});
     benchmark::DoNotOptimize(ok);
     benchmark::DoNotOptimize(rt.undo());
-    rt.journal_outbox.clear();
+    RuntimeParts::history(rt).clear_journal();
   }
   state.SetLabel("2 transactions per iteration");
 }
@@ -147,12 +148,12 @@ void BM_StructureEditInsertAndRemove(benchmark::State& state) {
   const BlockIndexRecord r = record(n + 1);
   for (auto _ : state) {
     {
-      StructureEditor e(rt.structure_index, StructureEditor::Mode::InPlace);
+      StructureEditor e(RuntimeParts::structure(rt).edit_index(), StructureEditor::Mode::InPlace);
       e.insert(n / 2, std::span<const BlockIndexRecord>(&r, 1));
       e.sync_positions();
       e.release();
     }
-    StructureEditor e(rt.structure_index, StructureEditor::Mode::InPlace);
+    StructureEditor e(RuntimeParts::structure(rt).edit_index(), StructureEditor::Mode::InPlace);
     e.erase(n / 2, 1);
     e.sync_positions();
     e.release();

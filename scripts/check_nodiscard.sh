@@ -11,12 +11,7 @@ cd "$(dirname "$0")/.."
 fix=0
 [ "${1:-}" = "--fix" ] && fix=1
 
-# DocumentRuntime's methods are being split into parts, which get the
-# attribute as they move.
-skip='^tovrel/runtime/document_runtime\.h$'
-
-mapfile -t headers < <(git ls-files -co --exclude-standard -- 'platform/*.h' 'brelo/*.h' 'tovrel/*.h' |
-  grep -Ev "$skip" || true)
+mapfile -t headers < <(git ls-files -co --exclude-standard -- 'platform/*.h' 'brelo/*.h' 'tovrel/*.h')
 [ ${#headers[@]} -eq 0 ] && exit 0
 
 FIX=$fix perl -0777 -e '

@@ -27,7 +27,7 @@ bool carries_editable_text(const core::BlockPayload& p) {
 }  // namespace
 
 std::uint64_t DocumentRuntime::subtree_end(std::uint64_t position) const {
-  const auto& depths = structure_index.depths;
+  const auto& depths = structure_.index().depths;
   if (position >= depths.size()) return depths.size();
   const auto depth = depths[position];
   std::uint64_t p = position + 1;
@@ -36,46 +36,46 @@ std::uint64_t DocumentRuntime::subtree_end(std::uint64_t position) const {
 }
 
 std::expected<core::BlockIndexRecord, std::string> DocumentRuntime::block_index_record(BlockId id) const {
-  auto pos = structure_index.position_of(id);
+  auto pos = structure_.index().position_of(id);
   if (!pos) return std::unexpected(fmt::format("missing block {} in index", id));
-  const auto& s = structure_index;
+  const auto& s = structure_.index();
   return core::BlockIndexRecord{s.ids[*pos], s.parents[*pos], s.depths[*pos], s.kind_tags[*pos], s.flags[*pos],
                                 s.layout_metas[*pos]};
 }
 
 std::optional<core::DocumentSelection> DocumentRuntime::capture_selection_before() const {
-  if (document_selection) return document_selection;
-  if (focused_block && editing_session && editing_session->surface == core::SurfaceId::block(*focused_block)) {
-    if (auto caret = caret_text_position(*focused_block)) return core::DocumentSelection{*caret, *caret};
+  if (selection_.document_selection()) return selection_.document_selection();
+  if (selection_.focused_block() && selection_.editing_session() && selection_.editing_session()->surface == core::SurfaceId::block(*selection_.focused_block())) {
+    if (auto caret = caret_text_position(*selection_.focused_block())) return core::DocumentSelection{*caret, *caret};
   }
   return std::nullopt;
 }
 
 std::vector<BlockId> DocumentRuntime::sorted_selected_blocks() const {
-  return {selected_blocks.begin(), selected_blocks.end()};  // a std::set: already ascending
+  return {selection_.selected_blocks().begin(), selection_.selected_blocks().end()};  // a std::set: already ascending
 }
 
 std::vector<BlockId> DocumentRuntime::child_ids(std::optional<BlockId> parent) const {
   // The structure is a valid pre-order tree: a block's children are the
   // blocks one level deeper inside its subtree, the roots those at depth 0.
-  const auto& depths = structure_index.depths;
+  const auto& depths = structure_.index().depths;
   std::vector<BlockId> out;
   if (!parent) {
-    for (std::size_t i = 0; i < structure_index.len(); ++i)
-      if (depths[i] == 0) out.push_back(structure_index.ids[i]);
+    for (std::size_t i = 0; i < structure_.index().len(); ++i)
+      if (depths[i] == 0) out.push_back(structure_.index().ids[i]);
     return out;
   }
-  const auto p = structure_index.position_of(*parent);
+  const auto p = structure_.index().position_of(*parent);
   if (!p) return out;
-  for (std::size_t i = *p + 1; i < structure_index.len() && depths[i] > depths[*p]; ++i)
-    if (structure_index.parents[i] == parent) out.push_back(structure_index.ids[i]);
+  for (std::size_t i = *p + 1; i < structure_.index().len() && depths[i] > depths[*p]; ++i)
+    if (structure_.index().parents[i] == parent) out.push_back(structure_.index().ids[i]);
   return out;
 }
 
 core::RichBlockKind DocumentRuntime::kind_at_position(std::uint64_t position) const {
-  const BlockId id = structure_index.ids[position];
+  const BlockId id = structure_.index().ids[position];
   if (const ResidentPayload* r = resident(id)) return r->kind;
-  return core::rich_block_kind_from_u16_tag(structure_index.kind_tags[position]);
+  return core::rich_block_kind_from_u16_tag(structure_.index().kind_tags[position]);
 }
 
 BlockId DocumentRuntime::new_block_id() {
@@ -86,36 +86,13 @@ BlockId DocumentRuntime::new_block_id() {
 
 std::expected<void, std::string> DocumentRuntime::place_edit_caret(BlockId id, std::uint64_t offset) {
   const ResidentPayload* r = resident(id);
-  if (r == nullptr && !structure_index.position_of(id)) return std::unexpected(fmt::format("missing block {}", id));
+  if (r == nullptr && !structure_.index().position_of(id)) return std::unexpected(fmt::format("missing block {}", id));
   std::string text;
-  if (auto m = text_models.find(id); m != text_models.end()) text = m->second.text;
+  if (auto m = data_.text_models().find(id); m != data_.text_models().end()) text = m->second.text;
   else if (r != nullptr) text = r->payload.plain_text();
   const std::uint64_t at = core::grapheme_snap_range(text, std::min<std::uint64_t>(offset, text.size()),
                                                      std::min<std::uint64_t>(offset, text.size())).first;
-  const core::SurfaceId surface = core::SurfaceId::block(id);
-  if (!editing_session) editing_session = EditingSession{};
-  EditingSession& s = *editing_session;
-  if (s.surface != surface || focused_block != id) {
-    s.surface = surface;
-    s.target_generation = saturating_add<std::uint64_t>(s.target_generation, 1);
-    if (composition) {
-      composition.reset();
-      s.composition_generation = saturating_add<std::uint64_t>(s.composition_generation, 1);
-    }
-  }
-  focused_block = id;
-  focused_content_version = r != nullptr ? r->content_version : 0;
-  s.touched_blocks.insert(id);
-  s.range_start = s.range_end = at;
-  s.backward = false;
-  s.set_caret(at);
-  s.selection_generation = saturating_add<std::uint64_t>(s.selection_generation, 1);
-  document_selection.reset();
-  selection_anchor.reset();
-  focused_range.reset();
-  table_cell_focus.reset();
-  table_cell_text_selection.reset();
-  pending_caret_anchors = {};
+  selection_.focus_block(id, r != nullptr ? r->content_version : 0, at);
   return {};
 }
 
@@ -138,9 +115,9 @@ PasteOutcome DocumentRuntime::set_block_content_local(BlockId id, core::Transact
   if (r->kind == new_kind && r->payload == new_payload) return false;
   std::optional<core::DocumentSelection> selection;
   if (carries_editable_text(r->payload)) {
-    if (document_selection) selection = document_selection;
-    else if (focused_block && editing_session && editing_session->surface == core::SurfaceId::block(*focused_block))
-      if (auto caret = caret_text_position(*focused_block)) selection = core::DocumentSelection{*caret, *caret};
+    if (selection_.document_selection()) selection = selection_.document_selection();
+    else if (selection_.focused_block() && selection_.editing_session() && selection_.editing_session()->surface == core::SurfaceId::block(*selection_.focused_block()))
+      if (auto caret = caret_text_position(*selection_.focused_block())) selection = core::DocumentSelection{*caret, *caret};
   }
   PayloadCommitRequest req;
   req.ops.push_back(core::BlockEditOperation{core::block_op::ReplacePayload{id, r->kind, r->payload, new_kind, new_payload}});
@@ -161,7 +138,7 @@ PasteOutcome DocumentRuntime::commit_block_payload_local(PayloadCommitRequest re
   const ResidentPayload* r = resident(request.block_id);
   if (r == nullptr) return std::unexpected(fmt::format("missing content version for block {}", request.block_id));
   const std::uint64_t version = r->content_version;
-  typing_marks.reset();
+  selection_.clear_typing_marks();
   const std::uint64_t id = take_transaction_id();
   core::EditTransaction t =
       transaction_from_operations(id, request.kind, id, std::move(request.ops), std::move(request.inverse_ops));
@@ -169,7 +146,7 @@ PasteOutcome DocumentRuntime::commit_block_payload_local(PayloadCommitRequest re
   t.preconditions.push_back({core::TransactionPrecondition::Kind::BlockContentVersion, request.block_id, version});
   t.before_selection = std::move(request.before_selection);
   t.after_selection = std::move(request.after_selection);
-  if (auto loc = locate_y(scroll_state.global_y)) {
+  if (auto loc = locate_y(layout_.scroll().global_y)) {
     t.before_anchor = core::ScrollAnchor::make(loc->block_id, loc->block_offset, 0.0);
     t.after_anchor = t.before_anchor;
   }
@@ -184,7 +161,7 @@ PasteOutcome DocumentRuntime::insert_blocks_local(BlockInsertionRequest request)
     return std::unexpected(fmt::format("block insertion carries {} index records but {} payloads",
                                        request.records.size(), request.payloads.size()));
   std::vector<core::TransactionPrecondition> pre{
-      {core::TransactionPrecondition::Kind::StructureVersion, structure_index.structure_version, 0}};
+      {core::TransactionPrecondition::Kind::StructureVersion, structure_.index().structure_version, 0}};
   block_absent_preconditions(pre, request.records);
   const std::uint64_t n = request.records.size();
   std::vector<core::EditOperation> ops{
@@ -198,10 +175,10 @@ PasteOutcome DocumentRuntime::insert_blocks_local(BlockInsertionRequest request)
 
 std::expected<BlockId, std::string> DocumentRuntime::insert_paragraph_after(BlockId anchor) {
   auto before = capture_selection_before();
-  auto pos = structure_index.position_of(anchor);
+  auto pos = structure_.index().position_of(anchor);
   if (!pos) return std::unexpected(fmt::format("block {} is missing from index", anchor));
   const BlockId id = new_block_id();
-  auto [rec, payload] = fresh_block_records(id, structure_index.parents[*pos], structure_index.depths[*pos],
+  auto [rec, payload] = fresh_block_records(id, structure_.index().parents[*pos], structure_.index().depths[*pos],
                                             core::RichBlockKind::paragraph(), core::BlockPayload::rich_text({{}}));
   BlockInsertionRequest req{{std::move(rec)}, {std::move(payload)}, subtree_end(*pos),
                             core::TransactionKind::BlockStructureChange, core::TransactionOrigin::User,
@@ -212,11 +189,11 @@ std::expected<BlockId, std::string> DocumentRuntime::insert_paragraph_after(Bloc
 }
 
 std::expected<bool, std::string> DocumentRuntime::remove_block_and_refocus(BlockId id) {
-  if (visible_index.ids.size() > 1) {
-    auto pos = structure_index.position_of(id);
+  if (structure_.visible().ids.size() > 1) {
+    auto pos = structure_.index().position_of(id);
     if (!pos) return false;
     if (subtree_end(*pos) > *pos + 1) return false;
-    const auto& vis = visible_index.ids;
+    const auto& vis = structure_.visible().ids;
     auto it = std::find(vis.begin(), vis.end(), id);
     if (it == vis.end()) return std::unexpected(std::string("no adjacent block for delete"));
     const std::size_t v = static_cast<std::size_t>(it - vis.begin());
@@ -234,7 +211,7 @@ std::expected<bool, std::string> DocumentRuntime::remove_block_and_refocus(Block
 std::expected<void, std::string> DocumentRuntime::reset_sole_block(BlockId id) {
   core::RichBlockKind kind = core::RichBlockKind::paragraph();
   const auto current = block_kind(id);
-  if (structure_index.len() > 0 && structure_index.ids[0] == id && current && current->is(core::RichBlockKind::Variant::Heading) &&
+  if (structure_.index().len() > 0 && structure_.index().ids[0] == id && current && current->is(core::RichBlockKind::Variant::Heading) &&
       current->level() == 1)
     kind = core::RichBlockKind::heading(1);
   PLATFORM_TRY_VOID(set_block_content_local(id, core::TransactionKind::BlockStructureChange, core::TransactionOrigin::User, kind,
@@ -244,7 +221,7 @@ std::expected<void, std::string> DocumentRuntime::reset_sole_block(BlockId id) {
 
 std::expected<bool, std::string> DocumentRuntime::delete_block_local(BlockId id, BlockId focus_target,
                                                                      std::uint64_t offset) {
-  auto pos = structure_index.position_of(id);
+  auto pos = structure_.index().position_of(id);
   if (!pos) return std::unexpected(fmt::format("missing block {}", id));
   PLATFORM_TRY(auto record, block_index_record(id));
   const ResidentPayload* r = resident(id);
@@ -254,7 +231,7 @@ std::expected<bool, std::string> DocumentRuntime::delete_block_local(BlockId id,
   std::vector<core::EditOperation> ops{core::edit_op::DeleteBlockRange{{*pos, *pos + 1}}};
   std::vector<core::EditOperation> inverse{core::edit_op::InsertBlocks{*pos, {std::move(record)}, {*r}}};
   std::vector<core::TransactionPrecondition> pre{
-      {core::TransactionPrecondition::Kind::StructureVersion, structure_index.structure_version, 0}};
+      {core::TransactionPrecondition::Kind::StructureVersion, structure_.index().structure_version, 0}};
   PLATFORM_TRY_VOID(commit_local_structure_transaction(core::TransactionKind::BlockStructureChange, core::TransactionOrigin::User,
                                                std::move(ops), std::move(inverse), std::move(pre), before,
                                                collapsed(focus_target, offset), std::move(selected), {}));

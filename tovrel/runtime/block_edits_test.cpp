@@ -22,7 +22,7 @@ struct BlockShape {
 };
 std::vector<BlockShape> shape(const DocumentRuntime& rt) {
   std::vector<BlockShape> out;
-  const auto& s = rt.structure_index;
+  const auto& s = rt.structure().index();
   for (std::size_t i = 0; i < s.len(); ++i) {
     const ResidentPayload* r = rt.resident(s.ids[i]);
     out.push_back({s.ids[i], s.parents[i], s.depths[i], s.kind_tags[i], r ? std::optional(r->kind) : std::nullopt,
@@ -54,10 +54,10 @@ TEST(BlockEdits, InsertParagraphAfterSubtreeAndUndo) {
   auto id = rt.insert_paragraph_after(3);
   ASSERT_TRUE(id) << id.error();
   EXPECT_EQ(*id, 7u);
-  EXPECT_EQ(rt.structure_index.position_of(7), std::optional<std::size_t>(5));
-  EXPECT_EQ(rt.structure_index.depths[5], 0);
-  EXPECT_EQ(rt.focused_block, std::optional<BlockId>(7));
-  EXPECT_EQ(rt.editing_session->caret(), 0u);
+  EXPECT_EQ(rt.structure().index().position_of(7), std::optional<std::size_t>(5));
+  EXPECT_EQ(rt.structure().index().depths[5], 0);
+  EXPECT_EQ(rt.selection().focused_block(), std::optional<BlockId>(7));
+  EXPECT_EQ(rt.selection().editing_session()->caret(), 0u);
   ASSERT_TRUE(rt.undo());
   EXPECT_EQ(shape(rt), before);
   EXPECT_EQ(rt.insert_paragraph_after(99).error(), "block 99 is missing from index");
@@ -69,9 +69,9 @@ TEST(BlockEdits, RemoveBlockRefocusesAndRefusesSubtrees) {
   EXPECT_EQ(rt.remove_block_and_refocus(3), false);  // has children
   EXPECT_EQ(shape(rt), before);
   ASSERT_EQ(rt.remove_block_and_refocus(2), true);
-  EXPECT_FALSE(rt.structure_index.position_of(2));
-  EXPECT_EQ(rt.focused_block, std::optional<BlockId>(1));
-  EXPECT_EQ(rt.editing_session->caret(), 5u);  // end of "Title"
+  EXPECT_FALSE(rt.structure().index().position_of(2));
+  EXPECT_EQ(rt.selection().focused_block(), std::optional<BlockId>(1));
+  EXPECT_EQ(rt.selection().editing_session()->caret(), 5u);  // end of "Title"
   ASSERT_TRUE(rt.undo());
   EXPECT_EQ(shape(rt), before);
   EXPECT_EQ(rt.delete_block_local(42, 1, 0).error(), "missing block 42");
@@ -144,12 +144,12 @@ TEST(MediaBlocks, InsertAfterLastBlockAndUndo) {
   auto ids = rt.insert_media_block(RichBlockKind(V::Image), image, asset, std::nullopt, core::TransactionKind::Paste);
   ASSERT_TRUE(ids) << ids.error();
   EXPECT_EQ(*ids, (std::pair<BlockId, BlockId>{7, 8}));
-  EXPECT_EQ(rt.structure_index.ids.back(), 8u);
-  EXPECT_EQ(rt.block_assets[7], std::set<std::uint64_t>{11});
-  EXPECT_EQ(rt.focused_block, std::optional<BlockId>(8));
+  EXPECT_EQ(rt.structure().index().ids.back(), 8u);
+  EXPECT_EQ(rt.data().block_assets().at(7), std::set<std::uint64_t>{11});
+  EXPECT_EQ(rt.selection().focused_block(), std::optional<BlockId>(8));
   ASSERT_TRUE(rt.undo());
   EXPECT_EQ(shape(rt), before);
-  EXPECT_TRUE(rt.block_assets[7].empty());
+  EXPECT_TRUE(!rt.data().block_assets().contains(7) || rt.data().block_assets().at(7).empty());
   EXPECT_EQ(rt.set_video_source(2, "a.mp4", "", std::nullopt, std::nullopt).error(),
             "video source can only be set on a video block");
   EXPECT_EQ(non_blank_text(std::string(" \t\u3000")), std::nullopt);
@@ -200,7 +200,7 @@ TEST(PasteMarkdown, ParagraphAtCaret) {
   ASSERT_TRUE(rt.place_edit_caret(2, 6));
   ASSERT_EQ(paste(rt, "abc"), true);
   EXPECT_EQ(text(rt, 2), "Hello abcworld");
-  EXPECT_EQ(rt.editing_session->caret(), 14u);  // the end of the merged text
+  EXPECT_EQ(rt.selection().editing_session()->caret(), 14u);  // the end of the merged text
   ASSERT_TRUE(rt.undo());
   EXPECT_EQ(shape(rt), before);
 }
@@ -213,8 +213,8 @@ TEST(PasteMarkdown, HeadingListAndCodeSplitTheTarget) {
   EXPECT_EQ(rt.resident(1)->kind, RichBlockKind::heading(1));
   EXPECT_EQ(text(rt, 1), "abTitle");
   EXPECT_EQ(text(rt, 101), "Bodycd");
-  EXPECT_EQ(rt.focused_block, std::optional<BlockId>(101));
-  EXPECT_EQ(rt.editing_session->caret(), 4u);
+  EXPECT_EQ(rt.selection().focused_block(), std::optional<BlockId>(101));
+  EXPECT_EQ(rt.selection().editing_session()->caret(), 4u);
   ASSERT_TRUE(rt.undo());
   EXPECT_EQ(shape(rt), before);
 
@@ -222,9 +222,9 @@ TEST(PasteMarkdown, HeadingListAndCodeSplitTheTarget) {
   ASSERT_EQ(paste(rt, "- a\n  - b\n```cpp\nint x;\n```"), true);
   EXPECT_EQ(rt.resident(1)->kind, RichBlockKind(V::BulletedList));
   EXPECT_EQ(text(rt, 1), "abcda");
-  auto pos = rt.structure_index.position_of(101);
+  auto pos = rt.structure().index().position_of(101);
   ASSERT_TRUE(pos);
-  EXPECT_EQ(rt.structure_index.parents[*pos], std::optional<BlockId>(1));  // nested items follow the target
+  EXPECT_EQ(rt.structure().index().parents[*pos], std::optional<BlockId>(1));  // nested items follow the target
   EXPECT_EQ(rt.resident(102)->payload, core::BlockPayload(core::CodeBody{"cpp", "int x;"}));
 }
 
@@ -233,10 +233,10 @@ TEST(PasteMarkdown, TableAfterTextFollowsAsSibling) {
   ASSERT_TRUE(rt.place_edit_caret(1, 1));
   ASSERT_EQ(paste(rt, "| a | b |\n|---|---|\n| 1 | 2 |"), true);
   EXPECT_EQ(text(rt, 1), "x");
-  ASSERT_EQ(rt.structure_index.len(), 3u);
+  ASSERT_EQ(rt.structure().index().len(), 3u);
   EXPECT_TRUE(rt.resident(100)->kind.is(V::Table));
   EXPECT_EQ(text(rt, 101), "y");  // the suffix in a trailing paragraph
-  EXPECT_EQ(rt.focused_block, std::optional<BlockId>(101));
+  EXPECT_EQ(rt.selection().focused_block(), std::optional<BlockId>(101));
 }
 
 TEST(PasteMarkdown, RefusalsChangeNothing) {
@@ -249,14 +249,14 @@ TEST(PasteMarkdown, RefusalsChangeNothing) {
   EXPECT_EQ(paste(rt, "a"), false);
   ASSERT_TRUE(rt.place_edit_caret(2, 0));
   EXPECT_EQ(paste(rt, "a").error(), "markdown paste target is not an editable text payload");
-  EXPECT_TRUE(rt.undo_history.undo_entries.empty());
+  EXPECT_TRUE(rt.history().undo().undo_entries.empty());
 }
 
 TEST(PasteMarkdown, OverCrossBlockSelectionAndUndo) {
   auto rt = tree_doc();
   const auto before = shape(rt);
   ASSERT_TRUE(rt.place_edit_caret(2, 0));
-  rt.document_selection = core::DocumentSelection{{2, 5, core::TextAffinity::Downstream}, {4, 1, core::TextAffinity::Downstream}};
+  rt.selection().set_document_selection(core::DocumentSelection{{2, 5, core::TextAffinity::Downstream}, {4, 1, core::TextAffinity::Downstream}});
   ASSERT_EQ(paste(rt, "X"), true);
   EXPECT_EQ(text(rt, 2), "HelloX");
   // 3 and 4 are gone; 5 (below the end block) comes back as a sibling of 2.

@@ -37,14 +37,14 @@ std::expected<bool, std::string> DocumentRuntime::move_block_to_parent(BlockId i
                                                                        std::uint64_t index) {
   auto before = capture_selection_before();
   auto selected = sorted_selected_blocks();
-  auto p = structure_index.position_of(id);
+  auto p = structure_.index().position_of(id);
   if (!p) return false;
-  const auto current_parent = structure_index.parents[*p];
+  const auto current_parent = structure_.index().parents[*p];
   auto i = index_in(child_ids(current_parent), id);
   if (!i) return false;
   if (parent == current_parent && index == *i) return false;
   if (parent) {
-    auto q = structure_index.position_of(*parent);
+    auto q = structure_.index().position_of(*parent);
     if (!q) return false;
     if (*q >= *p && *q < subtree_end(*p)) return false;
     if (!is_container_kind(kind_at_position(*q))) return false;
@@ -52,21 +52,21 @@ std::expected<bool, std::string> DocumentRuntime::move_block_to_parent(BlockId i
   std::vector<core::EditOperation> ops{core::edit_op::MoveBlockToParent{id, parent, index}};
   std::vector<core::EditOperation> inverse{core::edit_op::MoveBlockToParent{id, current_parent, *i}};
   std::vector<core::TransactionPrecondition> pre{
-      {core::TransactionPrecondition::Kind::StructureVersion, structure_index.structure_version, 0}};
+      {core::TransactionPrecondition::Kind::StructureVersion, structure_.index().structure_version, 0}};
   return commit_local_structure_transaction(core::TransactionKind::BlockStructureChange, core::TransactionOrigin::User,
                                             std::move(ops), std::move(inverse), std::move(pre), before, before,
                                             selected, selected);
 }
 
 std::expected<bool, std::string> DocumentRuntime::move_block_before(BlockId id, std::optional<BlockId> before) {
-  auto p = structure_index.position_of(id);
+  auto p = structure_.index().position_of(id);
   if (!p) return false;
-  const auto current_parent = structure_index.parents[*p];
+  const auto current_parent = structure_.index().parents[*p];
   auto i = index_in(child_ids(current_parent), id);
   std::optional<BlockId> target = current_parent;
   std::uint64_t k = 0;
   if (before) {
-    if (auto a = structure_index.position_of(*before)) target = structure_index.parents[*a];
+    if (auto a = structure_.index().position_of(*before)) target = structure_.index().parents[*a];
     const auto siblings = child_ids(target);
     auto at = index_in(siblings, *before);
     k = at ? *at : siblings.size();
@@ -80,35 +80,35 @@ std::expected<bool, std::string> DocumentRuntime::move_block_before(BlockId id, 
 }
 
 bool DocumentRuntime::can_indent_focused() const {
-  if (!focused_block) return false;
-  const BlockId id = *focused_block;
-  auto pos = structure_index.position_of(id);
+  if (!selection_.focused_block()) return false;
+  const BlockId id = *selection_.focused_block();
+  auto pos = structure_.index().position_of(id);
   const auto kind = block_kind(id);
-  if (kind && is_text_indent_kind(*kind)) return text_models.contains(id);
+  if (kind && is_text_indent_kind(*kind)) return data_.text_models().contains(id);
   if (!pos) return false;
-  const auto siblings = child_ids(structure_index.parents[*pos]);
+  const auto siblings = child_ids(structure_.index().parents[*pos]);
   auto i = index_in(siblings, id);
   if (!i || *i == 0) return false;
-  auto prev = structure_index.position_of(siblings[*i - 1]);
+  auto prev = structure_.index().position_of(siblings[*i - 1]);
   return prev && is_container_kind(kind_at_position(*prev));
 }
 
 bool DocumentRuntime::can_outdent_focused() const {
-  if (!focused_block) return false;
-  const BlockId id = *focused_block;
+  if (!selection_.focused_block()) return false;
+  const BlockId id = *selection_.focused_block();
   const auto kind = block_kind(id);
   if (kind && is_text_indent_kind(*kind)) {
-    auto m = text_models.find(id);
-    if (m == text_models.end()) return false;
+    auto m = data_.text_models().find(id);
+    if (m == data_.text_models().end()) return false;
     const std::string& text = m->second.text;
-    std::uint64_t caret = editing_session && focused_block == id ? editing_session->caret() : 0;
+    std::uint64_t caret = selection_.editing_session() && selection_.focused_block() == id ? selection_.editing_session()->caret() : 0;
     caret = std::min<std::uint64_t>(caret, text.size());
     const auto nl = caret == 0 ? std::string::npos : text.rfind('\n', caret - 1);
     const std::uint64_t line_start = nl == std::string::npos ? 0 : nl + 1;
     return line_start < text.size() && text[line_start] == ' ';
   }
-  auto pos = structure_index.position_of(id);
-  return pos && structure_index.parents[*pos].has_value();
+  auto pos = structure_.index().position_of(id);
+  return pos && structure_.index().parents[*pos].has_value();
 }
 
 }  // namespace tovrel::runtime

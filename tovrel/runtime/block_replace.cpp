@@ -19,29 +19,14 @@ std::expected<void, std::string> DocumentRuntime::replace_block_in_place(BlockId
   else if (const auto* c = payload.get_if<core::CodeBody>()) text_len = c->text.size();
   else if (const auto* h = payload.get_if<core::HtmlBody>()) text_len = h->html.size();
 
-  if (auto pos = structure_index.position_of(id)) {
-    auto& s = structure_index;
-    const auto saved_tag = s.kind_tags[*pos];
-    const auto saved_flags = s.flags[*pos];
-    const auto saved_meta = s.layout_metas[*pos];
-    s.kind_tags[*pos] = core::rich_block_kind_u16_tag(kind);
-    if (!kind.is(V::Heading) && !kind.is(V::Toggle)) s.flags[*pos] &= ~core::kBlockFlagFolded;
-    auto& meta = s.layout_metas[*pos];
-    meta.estimated_height = estimate_block_height(kind, payload, estimate_width_for(kind));
-    meta.measured_height.reset();
-    meta.dirty = true;
-    if (bump_versions) meta.layout_version = saturating_add<std::uint64_t>(meta.layout_version, 1);
-    auto pending = pending_heights.find(id);
-    std::optional<PendingHeight> saved_pending;
-    if (pending != pending_heights.end()) {
-      saved_pending = pending->second;
-      pending_heights.erase(pending);
-    }
+  if (auto pos = structure_.index().position_of(id)) {
+    const auto saved = structure_.slot(*pos);
+    structure_.retype_block(*pos, core::rich_block_kind_u16_tag(kind), kind.is(V::Heading) || kind.is(V::Toggle),
+                            estimate_block_height(kind, payload, estimate_width_for(kind)), bump_versions);
+    const std::optional<PendingHeight> saved_pending = layout_.take_pending_height(id);
     if (auto rebuilt = rebuild_derived_indexes(); !rebuilt) {
-      s.kind_tags[*pos] = saved_tag;
-      s.flags[*pos] = saved_flags;
-      s.layout_metas[*pos] = saved_meta;
-      if (saved_pending) pending_heights.insert_or_assign(id, *saved_pending);
+      structure_.restore_slot(*pos, saved);
+      if (saved_pending) layout_.queue_height(id, *saved_pending);
       (void)rebuild_derived_indexes();  // the state it was built from a moment ago
       return std::unexpected(rebuilt.error());
     }
@@ -53,35 +38,12 @@ std::expected<void, std::string> DocumentRuntime::replace_block_in_place(BlockId
   if (r != nullptr) {
     auto record = rebuild_table_runtime(core::BlockPayloadRecord{id, version, kind, std::move(payload)});
     const std::uint64_t bytes = resident_block_estimated_bytes(record);
-    residency.record_resident(std::make_shared<const ResidentPayload>(std::move(record)), bytes);
+    payloads_.edit_residency().record_resident(std::make_shared<const ResidentPayload>(std::move(record)), bytes);
     // No loaded version: the entry differs from the store until it is saved.
-    residency.loaded_versions.erase(id);
+    payloads_.edit_residency().loaded_versions.erase(id);
   }
 
-  if (focused_block == id) {
-    focused_content_version = version;
-    const core::SurfaceId surface = core::SurfaceId::block(id);
-    if (!editing_session || editing_session->surface != surface) {
-      EditingSession fresh;
-      if (editing_session) {
-        fresh.target_generation = saturating_add<std::uint64_t>(editing_session->target_generation, 1);
-        fresh.selection_generation = editing_session->selection_generation;
-        fresh.composition_generation = editing_session->composition_generation;
-      }
-      if (composition) {
-        composition.reset();
-        fresh.composition_generation = saturating_add<std::uint64_t>(fresh.composition_generation, 1);
-      }
-      fresh.surface = surface;
-      editing_session = std::move(fresh);
-    }
-    EditingSession& session = *editing_session;
-    session.touched_blocks.insert(id);
-    const bool moved = session.caret() != text_len || session.range_start != text_len || session.range_end != text_len;
-    session.range_start = session.range_end = text_len;
-    session.set_caret(text_len);
-    if (moved) session.selection_generation = saturating_add<std::uint64_t>(session.selection_generation, 1);
-  }
+  if (selection_.focused_block() == id) selection_.refocus_block_at_end(id, version, text_len);
   return {};
 }
 

@@ -20,7 +20,7 @@ bool on_char_boundary(std::string_view text, std::uint64_t at) {
 }  // namespace
 
 bool DocumentRuntime::has_block(BlockId id) const {
-  return resident(id) != nullptr || structure_index.position_of(id).has_value();
+  return resident(id) != nullptr || structure_.index().position_of(id).has_value();
 }
 
 bool DocumentRuntime::is_heading_block(BlockId id) const {
@@ -30,7 +30,7 @@ bool DocumentRuntime::is_heading_block(BlockId id) const {
 
 bool DocumentRuntime::focused_range_has_kind(BlockId id, std::uint64_t start, std::uint64_t end,
                                              const core::RichBlockKind& kind) const {
-  if (start >= end || focused_block != id) return false;
+  if (start >= end || selection_.focused_block() != id) return false;
   const ResidentPayload* r = resident(id);
   if (r == nullptr) return false;
   const auto* rich = r->payload.get_if<core::RichTextBody>();
@@ -63,8 +63,8 @@ bool DocumentRuntime::table_axis_insert_valid(BlockId id, TableAxis axis, std::u
 }
 
 std::optional<InlineAiPreview> DocumentRuntime::ai_preview_state() const {
-  if (!inline_ai_preview || !ai_preview_is_current(*inline_ai_preview)) return std::nullopt;
-  return inline_ai_preview;
+  if (!selection_.ai_preview() || !ai_preview_is_current(*selection_.ai_preview())) return std::nullopt;
+  return selection_.ai_preview();
 }
 
 std::expected<std::vector<std::pair<BlockId, std::uint64_t>>, std::string> DocumentRuntime::ai_target_versions(

@@ -180,7 +180,7 @@ std::expected<DocumentRuntime, std::string> build_demo_runtime(std::uint64_t cou
                                         kDemoInitialPayloads, demo_page_policy());
   if (!rt) return rt;
   log_timing_if_slow("large_demo.runtime_from_index", t0, count);
-  rt->demo_block_count = count;
+  rt->mark_demo(count);
   log_timing_if_slow("large_demo.total", total, count);
   return rt;
 }

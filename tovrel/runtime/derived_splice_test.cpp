@@ -67,30 +67,30 @@ std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
 
 void expect_same_derived_state(const DocumentRuntime& a, const DocumentRuntime& b, const std::string& where) {
   SCOPED_TRACE(where);
-  EXPECT_EQ(a.visible_index.ids, b.visible_index.ids);
-  EXPECT_EQ(a.visible_index.structure_positions, b.visible_index.structure_positions);
-  EXPECT_EQ(a.visible_index.visible_of_structure, b.visible_index.visible_of_structure);
-  EXPECT_EQ(a.visible_index.folded, b.visible_index.folded);
-  EXPECT_EQ(a.visible_index.structure_version, b.visible_index.structure_version);
-  EXPECT_EQ(a.visible_index.visibility_version, b.visible_index.visibility_version);
-  EXPECT_EQ(a.folded_blocks, b.folded_blocks);
-  EXPECT_EQ(a.list_projection.entries, b.list_projection.entries);
-  EXPECT_EQ(a.list_projection.structure_version, b.list_projection.structure_version);
-  EXPECT_TRUE(a.height_index == b.height_index);
-  ASSERT_EQ(a.height_index.len(), b.height_index.len());
-  for (std::uint64_t i = 0; i < a.height_index.len(); ++i) {
-    ASSERT_EQ(bits(a.height_index.heights()[i]), bits(b.height_index.heights()[i])) << "height " << i;
+  EXPECT_EQ(a.structure().visible().ids, b.structure().visible().ids);
+  EXPECT_EQ(a.structure().visible().structure_positions, b.structure().visible().structure_positions);
+  EXPECT_EQ(a.structure().visible().visible_of_structure, b.structure().visible().visible_of_structure);
+  EXPECT_EQ(a.structure().visible().folded, b.structure().visible().folded);
+  EXPECT_EQ(a.structure().visible().structure_version, b.structure().visible().structure_version);
+  EXPECT_EQ(a.structure().visible().visibility_version, b.structure().visible().visibility_version);
+  EXPECT_EQ(a.structure().folded_blocks(), b.structure().folded_blocks());
+  EXPECT_EQ(a.structure().lists().entries, b.structure().lists().entries);
+  EXPECT_EQ(a.structure().lists().structure_version, b.structure().lists().structure_version);
+  EXPECT_TRUE(a.layout().heights() == b.layout().heights());
+  ASSERT_EQ(a.layout().heights().len(), b.layout().heights().len());
+  for (std::uint64_t i = 0; i < a.layout().heights().len(); ++i) {
+    ASSERT_EQ(bits(a.layout().heights().heights()[i]), bits(b.layout().heights().heights()[i])) << "height " << i;
   }
-  EXPECT_EQ(bits(a.height_index.total()), bits(b.height_index.total()));
-  EXPECT_TRUE(a.page_layout == b.page_layout);
-  EXPECT_EQ(a.page_layout.pages(), b.page_layout.pages());
-  EXPECT_EQ(a.page_layout.identity(), b.page_layout.identity());
-  EXPECT_EQ(bits(a.page_layout.total()), bits(b.page_layout.total()));
-  EXPECT_EQ(a.page_local_indexes.size(), b.page_local_indexes.size());
-  EXPECT_EQ(bits(a.scroll_state.global_y), bits(b.scroll_state.global_y));
-  EXPECT_EQ(bits(a.scroll_state.model_total_height), bits(b.scroll_state.model_total_height));
-  EXPECT_EQ(bits(a.scroll_state.previous_total_height), bits(b.scroll_state.previous_total_height));
-  EXPECT_EQ(a.scroll_state.height_change, b.scroll_state.height_change);
+  EXPECT_EQ(bits(a.layout().heights().total()), bits(b.layout().heights().total()));
+  EXPECT_TRUE(a.layout().pages() == b.layout().pages());
+  EXPECT_EQ(a.layout().pages().pages(), b.layout().pages().pages());
+  EXPECT_EQ(a.layout().pages().identity(), b.layout().pages().identity());
+  EXPECT_EQ(bits(a.layout().pages().total()), bits(b.layout().pages().total()));
+  EXPECT_EQ(a.layout().page_local_indexes().size(), b.layout().page_local_indexes().size());
+  EXPECT_EQ(bits(a.layout().scroll().global_y), bits(b.layout().scroll().global_y));
+  EXPECT_EQ(bits(a.layout().scroll().model_total_height), bits(b.layout().scroll().model_total_height));
+  EXPECT_EQ(bits(a.layout().scroll().previous_total_height), bits(b.layout().scroll().previous_total_height));
+  EXPECT_EQ(a.layout().scroll().height_change, b.layout().scroll().height_change);
 }
 
 // A document as records, edited by splices the way a structural transaction
@@ -197,9 +197,9 @@ class SplicedDocument {
 // against a rebuild of a copy.
 void install_and_compare(DocumentRuntime& rt, const std::vector<BlockIndexRecord>& records,
                          const std::vector<StructureSplice>& splices, const std::string& where) {
-  auto next = build_structure_index(rt.document_id, records, rt.structure_index.structure_version + 1);
+  auto next = build_structure_index(rt.data().document_id(), records, rt.structure().index().structure_version + 1);
   ASSERT_TRUE(next) << where;
-  rt.structure_index = std::move(*next);
+  test_fixtures::structure_index_of(rt) = std::move(*next);
   DocumentRuntime rebuilt = rt;
   auto updated_ok = rt.update_derived_indexes(splices);
   auto rebuilt_ok = rebuilt.rebuild_derived_indexes();
@@ -225,29 +225,29 @@ TEST(UpdateDerivedIndexes, MatchesARebuildAfterRandomSplices) {
     SplicedDocument doc(seed, seed % 2 == 0 ? 0 : 12);
     auto records = doc.fresh_run(300, 0);
     DocumentRuntime rt = runtime_of(records);
-    rt.scroll_state.global_y = 2000.0;
+    test_fixtures::edit_scroll(rt, [&](ScrollState& s) { s.global_y = 2000.0; });
     for (int step = 0; step < 60; ++step) {
       // Between transactions a measured height updates the layout record and
       // the index, then its page (a flush refused half-way leaves the page as
       // it was; one within the tolerance leaves the index as it was).
-      if (doc.pick(3) == 0 && rt.height_index.len() > 0) {
-        const std::uint64_t v = doc.pick(rt.height_index.len());
-        const auto page = *rt.page_layout.page_of_block(v);
+      if (doc.pick(3) == 0 && rt.layout().heights().len() > 0) {
+        const std::uint64_t v = doc.pick(rt.layout().heights().len());
+        const auto page = *rt.layout().pages().page_of_block(v);
         const std::size_t what = doc.pick(4);
         if (what == 3) {
           // Within the tolerance: the record takes the height, the index
           // keeps its own and the block is noted for the next update.
-          const std::size_t p = rt.visible_index.structure_positions[v];
+          const std::size_t p = rt.structure().visible().structure_positions[v];
           records[p].layout_meta.measured_height = 60.25 + static_cast<double>(step);
-          rt.structure_index.layout_metas[p].measured_height = records[p].layout_meta.measured_height;
-          rt.stale_layout_blocks.push_back(rt.visible_index.ids[v]);
+          test_fixtures::structure_index_of(rt).layout_metas[p].measured_height = records[p].layout_meta.measured_height;
+          rt.note_stale_layout(rt.structure().visible().ids[v]);
         }
         if (what == 0 || what == 1) {
           const double h = 55.5 + static_cast<double>(step);
-          ASSERT_TRUE(rt.height_index.set(v, h));
-          const std::size_t p = rt.visible_index.structure_positions[v];
+          ASSERT_TRUE(rt.layout().set_block_height(v, h));
+          const std::size_t p = rt.structure().visible().structure_positions[v];
           records[p].layout_meta.measured_height = h;
-          rt.structure_index.layout_metas[p].measured_height = h;
+          test_fixtures::structure_index_of(rt).layout_metas[p].measured_height = h;
         }
         if (what == 0 || what == 2) {
           ASSERT_TRUE(rt.refresh_page(page));
@@ -379,7 +379,7 @@ TEST(UpdateDerivedIndexes, PagesOfAnotherPolicyAreBuiltAgain) {
   ASSERT_TRUE(rt);
   records.insert(records.begin() + 14, rec(100, RichBlockKind::paragraph()));
   install_and_compare(*rt, records, {{14, 0, 1}}, "small pages");
-  EXPECT_EQ(rt->page_layout.policy(), PagePolicy::stored_document());
+  EXPECT_EQ(rt->layout().pages().policy(), PagePolicy::stored_document());
 }
 
 TEST(UpdateDerivedIndexes, RefusesAnInvalidHeightAsTheRebuildDoes) {

@@ -51,10 +51,10 @@ std::expected<DocumentRuntime, std::string> DocumentRuntime::from_document(const
   PLATFORM_TRY(DocumentRuntime rt, from_index(document.document_id, std::move(records), std::move(payloads),
                                            document.version, kInitialViewportHeight, block_count,
                                            PagePolicy::stored_document()));
-  rt.block_attrs = std::move(attrs);
-  rt.page_chrome = std::move(metadata.chrome);
+  rt.data_.set_all_block_attrs(std::move(attrs));
+  rt.data_.set_page_chrome(std::move(metadata.chrome));
   // The page's own title stands unless the first level-1 heading names another.
-  rt.title = std::move(metadata.title);
+  rt.data_.set_title(std::move(metadata.title));
   rt.refresh_title();
   return rt;
 }

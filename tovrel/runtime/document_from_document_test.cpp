@@ -44,13 +44,13 @@ TEST(FromDocument, OnlyNonDefaultAttributesAreKept) {
     doc.blocks = {para(1), para(2), para(3)};
     c.change(doc.blocks[1].attrs);
     DocumentRuntime rt = build_from(doc);
-    ASSERT_EQ(rt.block_attrs.size(), 1u);
-    EXPECT_EQ(rt.block_attrs.at(2).to_block_attrs(), doc.blocks[1].attrs);
+    ASSERT_EQ(rt.data().block_attrs().size(), 1u);
+    EXPECT_EQ(rt.data().block_attrs().at(2).to_block_attrs(), doc.blocks[1].attrs);
   }
 
   InMemoryDocument plain{.document_id = 4, .version = 1, .page_metadata = {}, .blocks = {}};
   plain.blocks = {para(1), para(2)};
-  EXPECT_TRUE(build_from(plain).block_attrs.empty());
+  EXPECT_TRUE(build_from(plain).data().block_attrs().empty());
 }
 
 TEST(FromDocument, IndexRecordsCarryStructureFlagsAndLayout) {
@@ -90,11 +90,11 @@ TEST(FromDocument, MeasuredHeightsStayCleanAndEstimatesAreDirty) {
   doc.blocks[0].measured_height = 52.5;
   doc.blocks[1].estimated_height = 41.0;
   DocumentRuntime rt = build_from(doc);
-  const auto& m = rt.structure_index.layout_metas;
+  const auto& m = rt.structure().index().layout_metas;
   ASSERT_EQ(m.size(), 2u);
   EXPECT_EQ(m[0], (core::BlockLayoutMeta{1, 30.0, 52.5, 0, 0, false}));
   EXPECT_EQ(m[1], (core::BlockLayoutMeta{2, 41.0, std::nullopt, 0, 0, true}));
-  EXPECT_EQ(rt.scroll_state.model_total_height, 52.5 + 41.0);
+  EXPECT_EQ(rt.layout().scroll().model_total_height, 52.5 + 41.0);
 }
 
 TEST(FromDocument, EveryPayloadIsResidentUnderFixedSettings) {
@@ -104,13 +104,13 @@ TEST(FromDocument, EveryPayloadIsResidentUnderFixedSettings) {
   doc.blocks[3].kind = RichBlockKind::heading(3);
   DocumentRuntime rt = build_from(doc);
 
-  EXPECT_EQ(rt.document_id, 77u);
-  EXPECT_EQ(rt.revision, 12u);
-  EXPECT_EQ(rt.structure_index.structure_version, 12u);
-  EXPECT_EQ(rt.scroll_state.viewport_height, 720.0);
-  EXPECT_EQ(rt.page_policy, PagePolicy::stored_document());
-  EXPECT_EQ(rt.residency.window_len, 5u);
-  EXPECT_EQ(rt.next_block_id, 15u);
+  EXPECT_EQ(rt.data().document_id(), 77u);
+  EXPECT_EQ(rt.data().revision(), 12u);
+  EXPECT_EQ(rt.structure().index().structure_version, 12u);
+  EXPECT_EQ(rt.layout().scroll().viewport_height, 720.0);
+  EXPECT_EQ(rt.layout().page_policy(), PagePolicy::stored_document());
+  EXPECT_EQ(rt.payloads().residency().window_len, 5u);
+  EXPECT_EQ(rt.data().next_block_id(), 15u);
   for (const NewBlock& b : doc.blocks) {
     const ResidentPayload* r = rt.resident(b.id);
     ASSERT_NE(r, nullptr) << b.id;
@@ -129,8 +129,8 @@ TEST(FromDocument, FoldedBlockHidesItsChildren) {
     doc.blocks[i].depth = 1;
   }
   DocumentRuntime rt = build_from(doc);
-  EXPECT_EQ(rt.visible_index.ids, (std::vector<BlockId>{1, 4}));
-  EXPECT_TRUE(rt.folded_blocks.contains(1));
+  EXPECT_EQ(rt.structure().visible().ids, (std::vector<BlockId>{1, 4}));
+  EXPECT_TRUE(rt.structure().folded_blocks().contains(1));
 }
 
 TEST(FromDocument, TitleFollowsTheFirstLevelOneHeading) {
@@ -159,7 +159,7 @@ TEST(FromDocument, TitleFollowsTheFirstLevelOneHeading) {
     InMemoryDocument doc{.document_id = 4, .version = 1, .page_metadata = {}, .blocks = {}};
     doc.page_metadata.title = c.page_title;
     doc.blocks = c.blocks;
-    EXPECT_EQ(build_from(doc).title, c.expected);
+    EXPECT_EQ(build_from(doc).data().title(), c.expected);
   }
 }
 
@@ -170,11 +170,11 @@ TEST(FromDocument, PageChromeIsCopiedWhole) {
   doc.page_metadata.chrome.unreadable_icon_json = "{\"type\":\"future\"}";
   doc.blocks = {para(1)};
   DocumentRuntime rt = build_from(doc);
-  ASSERT_TRUE(rt.page_chrome.icon);
-  EXPECT_EQ(std::get<core::EmojiIcon>(*rt.page_chrome.icon).emoji, "🚀");
-  ASSERT_TRUE(rt.page_chrome.cover);
-  EXPECT_EQ(std::get<core::ExternalCover>(*rt.page_chrome.cover).position_y, 500);
-  EXPECT_EQ(rt.page_chrome.unreadable_icon_json, doc.page_metadata.chrome.unreadable_icon_json);
+  ASSERT_TRUE(rt.data().page_chrome().icon);
+  EXPECT_EQ(std::get<core::EmojiIcon>(*rt.data().page_chrome().icon).emoji, "🚀");
+  ASSERT_TRUE(rt.data().page_chrome().cover);
+  EXPECT_EQ(std::get<core::ExternalCover>(*rt.data().page_chrome().cover).position_y, 500);
+  EXPECT_EQ(rt.data().page_chrome().unreadable_icon_json, doc.page_metadata.chrome.unreadable_icon_json);
 }
 
 TEST(FromDocument, LargeDocumentPagesByTheStoredPolicy) {
@@ -186,18 +186,18 @@ TEST(FromDocument, LargeDocumentPagesByTheStoredPolicy) {
   }
   DocumentRuntime rt = build_from(doc);
   std::vector<std::uint64_t> counts;
-  for (const PageRecord& p : rt.page_layout.pages()) counts.push_back(p.block_count);
+  for (const PageRecord& p : rt.layout().pages().pages()) counts.push_back(p.block_count);
   EXPECT_EQ(counts, (std::vector<std::uint64_t>{1000, 1000, 500}));
-  EXPECT_EQ(rt.residency.resident.size(), 2500u);
+  EXPECT_EQ(rt.payloads().residency().resident.size(), 2500u);
 }
 
 TEST(FromDocument, EmptyDocumentBuilds) {
   InMemoryDocument doc{.document_id = 4, .version = 2, .page_metadata = {}, .blocks = {}};
   doc.page_metadata.title = "Empty";
   DocumentRuntime rt = build_from(doc);
-  EXPECT_EQ(rt.structure_index.len(), 0u);
-  EXPECT_EQ(rt.title, std::optional<std::string>("Empty"));
-  EXPECT_TRUE(rt.block_attrs.empty());
+  EXPECT_EQ(rt.structure().index().len(), 0u);
+  EXPECT_EQ(rt.data().title(), std::optional<std::string>("Empty"));
+  EXPECT_TRUE(rt.data().block_attrs().empty());
 }
 
 TEST(FromDocument, BrokenDocumentsAreRefusedWhole) {

@@ -88,33 +88,28 @@ std::expected<DocumentRuntime, std::string> DocumentRuntime::from_index(
   auto t0 = Clock::now();
   auto structure = build_structure_index(document_id, std::move(records), version);
   if (!structure) return std::unexpected("document index is valid: " + structure.error().debug());
-  rt.structure_index = std::move(*structure);
   log_timing_if_slow("runtime.document_index", t0, record_count);
 
   t0 = Clock::now();
-  rt.list_projection = build_list_projection(rt.structure_index);
+  auto lists = build_list_projection(*structure);
   log_timing_if_slow("runtime.document.list_projection_cache", t0, record_count);
 
   t0 = Clock::now();
-  rt.visible_index = VisibleIndex::rebuild(rt.structure_index);
-  rt.folded_blocks = rt.visible_index.folded;
+  auto visible = VisibleIndex::rebuild(*structure);
   log_timing_if_slow("runtime.document.visible_index", t0, record_count);
 
   t0 = Clock::now();
-  auto heights = HeightIndex::from_positions(rt.structure_index.layout_metas, rt.visible_index.structure_positions);
+  auto heights = HeightIndex::from_positions(structure->layout_metas, visible.structure_positions);
   if (!heights) return std::unexpected("demo heights are valid: " + display(heights.error()));
-  rt.height_index = std::move(*heights);
   log_timing_if_slow("runtime.layout.height_index", t0, record_count);
 
   t0 = Clock::now();
-  auto pages = PageLayout::build_pages(rt.height_index, policy);
+  auto pages = PageLayout::build_pages(*heights, policy);
   if (!pages) return std::unexpected("demo pages are valid: " + debug_string(pages.error()));
-  rt.page_layout = std::move(*pages);
-  rt.page_layout.set_identity(PageLayoutIdentity{document_id, rt.visible_index.structure_version,
-                                                 rt.visible_index.visibility_version, 0, 1, 0});
-  log_timing_if_slow("runtime.layout.page_layout", t0, rt.page_layout.pages().size());
+  const PageLayoutIdentity identity{document_id, visible.structure_version, visible.visibility_version, 0, 1, 0};
+  log_timing_if_slow("runtime.layout.page_layout", t0, pages->pages().size());
 
-  const double total = rt.height_index.total();
+  const double total = heights->total();
   if (!std::isfinite(viewport_height) || viewport_height < 0.0) {
     return std::unexpected("demo scroll state is valid: " + debug_string(scroll_target_error::InvalidCoordinate{"viewport_height"}));
   }
@@ -122,15 +117,11 @@ std::expected<DocumentRuntime, std::string> DocumentRuntime::from_index(
     return std::unexpected("demo scroll state is valid: " + debug_string(scroll_target_error::InvalidCoordinate{"model_total_height"}));
   }
 
-  rt.document_id = document_id;
-  rt.revision = version;
-  rt.page_policy = policy;
-  rt.next_block_id = saturating_add<BlockId>(max_id, 1);
-  rt.scroll_state.viewport_height = viewport_height;
-  rt.scroll_state.model_total_height = total;
-  rt.scroll_state.previous_total_height = total;
-  rt.residency.window_start = 0;
-  rt.residency.window_len = std::min<std::uint64_t>(rt.visible_index.count(), window_limit);
+  const std::uint64_t visible_count = visible.count();
+  rt.structure_.install(std::move(*structure), std::move(lists), std::move(visible));
+  rt.layout_.install_built(std::move(*heights), std::move(*pages), identity, policy, viewport_height);
+  rt.data_.set_identity(document_id, version, saturating_add<BlockId>(max_id, 1));
+  rt.payloads_.set_window(0, std::min<std::uint64_t>(visible_count, window_limit));
   for (auto& record : payload_window) rt.install_resident_record(std::move(record));
   rt.refresh_title();
   return rt;
@@ -141,8 +132,8 @@ void DocumentRuntime::install_resident_record(core::BlockPayloadRecord record) {
   const std::uint64_t bytes = resident_block_estimated_bytes(record);
   const std::uint64_t version = record.content_version;
   const BlockId id = record.block_id;
-  residency.record_resident(std::make_shared<const ResidentPayload>(std::move(record)), bytes);
-  residency.record_loaded_version(id, version);
+  payloads_.edit_residency().record_resident(std::make_shared<const ResidentPayload>(std::move(record)), bytes);
+  payloads_.edit_residency().record_loaded_version(id, version);
 }
 
 core::BlockPayloadRecord DocumentRuntime::rebuild_table_runtime(core::BlockPayloadRecord record) {
@@ -152,16 +143,15 @@ core::BlockPayloadRecord DocumentRuntime::rebuild_table_runtime(core::BlockPaylo
     auto* table = record.payload.get_if<core::TablePayload>();
     bool any_cell = false;
     for (const auto& r : table->rows) any_cell = any_cell || !r.cells.empty();
-    auto existing = table_runtimes.find(id);
-    if (any_cell || existing == table_runtimes.end()) {
-      table_runtimes.insert_or_assign(id, std::make_shared<TableRuntime>(make_table_runtime(std::move(*table))));
+    auto existing = data_.table_runtimes().find(id);
+    if (any_cell || existing == data_.table_runtimes().end()) {
+      data_.set_table_runtime(id, std::make_shared<TableRuntime>(make_table_runtime(std::move(*table))));
     }
-    record.payload = *table_runtimes.at(id)->payload;
-    text_models.erase(id);
+    record.payload = *data_.table_runtimes().at(id)->payload;
+    data_.drop_text_model(id);
   } else {
-    table_runtimes.erase(id);
-    table_values.erase(id);
-    update_text_model(text_models, record);
+    data_.drop_table(id);
+    data_.update_text_model(record);
   }
   return record;
 }
@@ -170,34 +160,24 @@ std::expected<std::pair<RichBlockKind, SharedTableRuntime>, std::string> Documen
     BlockId id) const {
   const ResidentPayload* r = resident(id);
   if (r == nullptr) return std::unexpected("missing payload for block " + std::to_string(id));
-  auto it = table_runtimes.find(id);
-  if (it == table_runtimes.end()) return std::unexpected("missing table runtime for block " + std::to_string(id));
+  auto it = data_.table_runtimes().find(id);
+  if (it == data_.table_runtimes().end()) return std::unexpected("missing table runtime for block " + std::to_string(id));
   return std::pair{r->kind, it->second};
 }
 
 void DocumentRuntime::seed_ids_from_store(std::uint64_t highest_transaction_id, BlockId highest_block_id) {
-  next_transaction_id = std::max(next_transaction_id, saturating_add<std::uint64_t>(highest_transaction_id, 1));
-  next_block_id = std::max(next_block_id, saturating_add<BlockId>(highest_block_id, 1));
+  data_.seed_ids(highest_transaction_id, highest_block_id);
 }
 
-std::uint64_t DocumentRuntime::take_transaction_id() {
-  const std::uint64_t id = next_transaction_id;
-  next_transaction_id = saturating_add<std::uint64_t>(next_transaction_id, 1);
-  return id;
-}
+std::uint64_t DocumentRuntime::take_transaction_id() { return data_.take_transaction_id(); }
 
 BlockId DocumentRuntime::allocate_block_id() {
-  // Skips ids still in the structure: the floor only ever rises, so an id once
-  // deleted is never handed out again.
-  while (structure_index.position_of(next_block_id)) next_block_id = saturating_add<BlockId>(next_block_id, 1);
-  const BlockId id = next_block_id;
-  next_block_id = saturating_add<BlockId>(next_block_id, 1);
-  return id;
+  return data_.allocate_block_id([&](BlockId id) { return structure_.index().position_of(id).has_value(); });
 }
 
 std::optional<RichBlockKind> DocumentRuntime::block_kind(BlockId id) const {
   if (const ResidentPayload* r = resident(id)) return r->kind;
-  if (auto p = structure_index.position_of(id)) return core::rich_block_kind_from_u16_tag(structure_index.kind_tags[*p]);
+  if (auto p = structure_.index().position_of(id)) return core::rich_block_kind_from_u16_tag(structure_.index().kind_tags[*p]);
   return std::nullopt;
 }
 
@@ -207,9 +187,9 @@ std::optional<std::string> DocumentRuntime::first_heading_title() const {
   // (few) rather than the whole structure.
   std::optional<std::size_t> best;
   std::string best_text;
-  for (const auto& [id, handle] : residency.resident) {
+  for (const auto& [id, handle] : payloads_.residency().resident) {
     if (!handle || !handle->kind.is(V::Heading) || handle->kind.level() != 1) continue;
-    const auto p = structure_index.position_of(id);
+    const auto p = structure_.index().position_of(id);
     if (!p || (best && *best < *p)) continue;
     const std::string text = handle->payload.plain_text();
     const std::string_view trimmed = platform::base::trim_white_space(text);
@@ -220,20 +200,20 @@ std::optional<std::string> DocumentRuntime::first_heading_title() const {
   if (!best) return std::nullopt;
   // A level-1 heading before it whose payload is out of memory may be the
   // title: the answer is unknown, so a later heading must not take its place.
-  const auto& tags = structure_index.kind_tags;
+  const auto& tags = structure_.index().kind_tags;
   for (std::size_t i = 0; i < *best; ++i) {
-    if (tags[i] == kHeading1Tag && resident(structure_index.ids[i]) == nullptr) return std::nullopt;
+    if (tags[i] == kHeading1Tag && resident(structure_.index().ids[i]) == nullptr) return std::nullopt;
   }
   return best_text;
 }
 
 void DocumentRuntime::refresh_title() {
   auto t = first_heading_title();
-  if (t && t != title) title = std::move(t);
+  if (t && t != data_.title()) data_.set_title(std::move(t));
 }
 
 void DocumentRuntime::refresh_derived_title() {
-  revision = saturating_add<std::uint64_t>(revision, 1);
+  data_.bump_revision();
   refresh_title();
 }
 
@@ -243,16 +223,16 @@ bool DocumentRuntime::ai_preview_is_current(const InlineAiPreview& p) const {
     if (r == nullptr || r->content_version != version) return false;
   }
   if (p.captured_selection) {
-    if (!selected_blocks.empty() || !document_selection || !p.selection) return false;
-    const auto& a = *document_selection;
+    if (!selection_.selected_blocks().empty() || !selection_.document_selection() || !p.selection) return false;
+    const auto& a = *selection_.document_selection();
     const auto& b = *p.selection;
     const SelectionKind kind = a.anchor == a.focus ? SelectionKind::Caret : SelectionKind::Range;
     return a.anchor == b.anchor && a.focus.block_id == b.focus.block_id && a.focus.offset == b.focus.offset &&
            kind == p.selection_kind;
   }
-  if (document_selection || !selected_blocks.empty()) return false;
+  if (selection_.document_selection() || !selection_.selected_blocks().empty()) return false;
   if (!p.caret) return true;
-  return editing_session && focused_block == p.caret->first && editing_session->caret() == p.caret->second;
+  return selection_.editing_session() && selection_.focused_block() == p.caret->first && selection_.editing_session()->caret() == p.caret->second;
 }
 
 }  // namespace tovrel::runtime

@@ -1,17 +1,27 @@
 // tovrel/runtime/document_runtime.h — the in-memory state of one open document.
 //
 // One DocumentRuntime per open document, owned by its editor session, which
-// makes one call at a time: plain single-threaded data, no locks. The block
-// structure is always whole (a column-oriented structure index); payloads are
-// resident only inside the payload window. Derived from the structure: the
-// visible index (folding), list numbering, the height index and the
-// page layout through which the view sees the document window by window.
+// makes one call at a time: plain single-threaded data, no locks. The state
+// lives in six owned parts, each with private state and named methods
+// (docs/editor-runtime.md has the map):
+//   data()       DocumentData    identity, counters, title, per-block records
+//   structure()  StructureState  structure index, visible index, list numbering
+//   layout()     LayoutState     heights, pages, scroll, pending heights
+//   payloads()   PayloadState    residency, payload window, projection caches
+//   selection()  SelectionState  selection, focus, editing session, caret
+//   history()    HistoryState    undo history, journal outbox
+// The runtime coordinates them: the operations here that cross parts
+// (construction, transactions, undo and redo, rebuilds, projection, paste)
+// are its methods; a part's own steps are the part's methods. The block
+// structure is always whole; payloads are resident only inside the payload
+// window; the view sees the document window by window through the pages.
 //
 //   auto rt = DocumentRuntime::from_index(doc, records, window, 1, 720.0, 512, PagePolicy::stored_document());
 //   rt->viewport_block_ranges();                       // what to show and prefetch
 //   rt->record_measured_height(id, version, 48.0);     // the view reports a height
 //   rt->apply_height_flush(HeightFlushPriority::Normal);
 //   rt->build_window_projection(0, 40, 0, 60);         // the view's frame
+//   rt->selection().focused_block();                   // reading a part
 #pragma once
 
 #include <array>
@@ -34,17 +44,23 @@
 #include "tovrel/core/collection_edit_operation.h"
 #include "tovrel/core/comment_edit_operation.h"
 #include "tovrel/core/edit_transaction.h"
+#include "tovrel/runtime/document_data.h"
+#include "tovrel/runtime/history_state.h"
 #include "tovrel/runtime/layout_errors.h"
+#include "tovrel/runtime/layout_state.h"
 #include "tovrel/runtime/list_projection.h"
 #include "tovrel/runtime/live_text.h"
 #include "tovrel/runtime/page_layout.h"
 #include "tovrel/runtime/payload_install.h"
+#include "tovrel/runtime/payload_state.h"
 #include "tovrel/runtime/projection_window.h"
 #include "tovrel/runtime/residency.h"
 #include "tovrel/runtime/runtime_state.h"
 #include "tovrel/runtime/selection_queries.h"
+#include "tovrel/runtime/selection_state.h"
 #include "tovrel/runtime/structure_index.h"
 #include "tovrel/runtime/structure_splice.h"
+#include "tovrel/runtime/structure_state.h"
 #include "tovrel/runtime/table_projection_cache.h"
 #include "tovrel/runtime/table_runtime.h"
 #include "tovrel/runtime/block_edits.h"
@@ -57,188 +73,52 @@ namespace tovrel::runtime {
 
 struct InMemoryDocument;
 
-// Where a y falls (block, page and how certain the answer is).
-struct ViewportLocation {
-  double y = 0.0;
-  std::uint64_t block_position = 0;
-  BlockId block_id = 0;
-  double block_top = 0.0;
-  double block_offset = 0.0;
-  std::uint64_t page_index = 0;
-  double page_top = 0.0;
-  double page_offset = 0.0;
-  std::uint8_t precision = 2;  // 0 measured in a measured page, 1 measured, 2 estimated
-};
-
-struct Range64 {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  friend bool operator==(const Range64&, const Range64&) = default;
-};
-struct ViewportRanges {
-  Range64 pages, prefetch, visible, window;
-  friend bool operator==(const ViewportRanges&, const ViewportRanges&) = default;
-};
-
-// The first block of a range that the residency marked missing: the reason
-// recorded for it, its miss count and whether that is still below the count
-// (3) at which loading it is given up.
-struct MarkedBlock {
-  std::string text;
-  std::uint8_t state = 0;
-  bool below_limit = true;
-  friend bool operator==(const MarkedBlock&, const MarkedBlock&) = default;
-};
-
-// What the view shows while a window's payloads are not loaded yet: the window
-// as one placeholder of its height between the spacers.
-struct ProjectionFrame {
-  RenderWindow render_window;
-  double top_spacer = 0.0;
-  double bottom_spacer = 0.0;
-  double bottom_margin = 0.0;
-  std::uint64_t visible_count = 0;
-  std::pair<std::uint64_t, std::uint64_t> caller_values;  // recorded unchanged
-  Range64 window;
-  Range64 prefetch;
-  std::optional<ViewportLocation> scroll_location;
-  double viewport_height = 0.0;
-  double model_total_height = 0.0;
-  double previous_total_height = 0.0;
-  std::uint8_t height_change = 0;
-  std::optional<MarkedBlock> marked_block;
-  std::vector<ProjectedBlock> blocks;  // empty in a placeholder frame
-};
-
-struct PayloadWindowPlan {
-  std::vector<BlockId> ids;
-  std::uint64_t generation = 0;
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-};
-struct PayloadLoadResult {
-  std::vector<std::pair<SharedResidentPayload, std::uint64_t>> loaded;  // handle, estimated bytes
-  std::vector<BlockId> missing;
-  std::uint64_t generation = 0;
-};
-using GenerationMismatch = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
-
 class DocumentRuntime {
  public:
-  // ---- 1. identity and counters ----
-  std::uint64_t document_id = 0;
-  std::uint64_t revision = 0;
-  std::uint64_t next_transaction_id = 1;
-  std::optional<std::uint64_t> last_transaction_id;
-  // Block ids handed out so far never come back: a new block is numbered above
-  // every id this document has used or the store reports, deleted ones included.
-  BlockId next_block_id = 1;
-  std::optional<std::string> title;
-  bool index_dirty = false;
-  // Set for the built-in large demonstration document (its block count).
-  std::optional<std::uint64_t> demo_block_count;
-
-  // ---- 2. block structure ----
-  StructureIndex structure_index;
-  VisibleIndex visible_index;
-  ListProjectionCache list_projection;
-
-  // ---- 3. per-block and document-level data ----
-  std::unordered_map<BlockId, core::StoredBlockAttrs> block_attrs;
-  std::unordered_map<BlockId, SharedTableRuntime> table_runtimes;
-  TextModels text_models;
-  std::unordered_map<std::uint64_t, std::vector<core::CollectionRecordSnapshot>> collection_records;
-  std::unordered_map<std::uint64_t, std::shared_ptr<const core::CommentThreadSnapshot>> comment_threads;
-  std::unordered_map<std::uint64_t, core::AssetSnapshot> assets;
-  std::unordered_map<BlockId, std::set<std::uint64_t>> block_assets;
-  std::unordered_map<BlockId, float> table_values;
-  std::unordered_set<BlockId> folded_blocks;
-  // The page icon and cover (the page title is `title`).
-  core::PageChrome page_chrome;
-
-  // ---- 4. payloads ----
-  PayloadResidency residency;
-  std::uint64_t payload_request_generation = 0;
-
-  // ---- 5. layout and viewport ----
-  HeightIndex height_index;
-  PageLayout page_layout;
-  PagePolicy page_policy;
-  ScrollState scroll_state;
-  std::unordered_map<std::uint64_t, PageLocalIndex> page_local_indexes;
-  std::unordered_map<BlockId, PendingHeight> pending_heights;
-  std::unordered_set<BlockId> animating_heights;
-  std::optional<std::vector<std::pair<double, double>>> pending_total_changes;
-  // Visible blocks whose layout record changed after the height index last
-  // read it, the index keeping its height (a measured height within the
-  // tolerance, a content edit between structural changes): an update from
-  // splices reads them again, as a full rebuild does. Rebuilding the page
-  // layout clears it.
-  std::vector<BlockId> stale_layout_blocks;
-
-  // ---- 6. projection caches (kept by the window planner; the current
-  // window is the residency's window) ----
-  std::uint64_t projection_generation = 0;
-  std::optional<ProjectionWindow> cached_projection;
-  std::optional<ProjectionFrame> projection_frame;
-  // Table geometry and table records kept between frames (a cache the const
-  // projection fills; the runtime is single-threaded).
-  mutable TableProjectionCache table_projection_cache;
-
-  // ---- 7. selection, focus and editing ----
-  std::optional<core::DocumentSelection> document_selection;
-  std::set<BlockId> selected_blocks;
-  std::optional<BlockId> focused_block;
-  std::uint64_t focused_content_version = 0;
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> focused_range;
-  std::optional<EditingSession> editing_session;
-  std::optional<CompositionState> composition;
-  std::optional<TableCellFocus> table_cell_focus;
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> table_cell_text_selection;
-  CachedCaret cached_caret;
-  std::optional<TypingMarks> typing_marks;
-  // The extended-selection anchor placed by caret moves (anchor, focus offsets).
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> selection_anchor;
-  // Caret anchors pending from earlier moves (kept by the text-editing paths);
-  // placing the caret directly drops both.
-  std::array<std::optional<std::uint64_t>, 2> pending_caret_anchors;
-
-  // ---- 8. history and journal ----
-  UndoHistory undo_history;
-  std::vector<core::EditTransaction> journal_outbox;
-
-  // ---- 9. inline-AI preview ----
-  std::optional<InlineAiPreview> inline_ai_preview;
+  // ---- the owned parts (see docs/editor-runtime.md) ----
+  // Read-only, except the two the editor session drives directly: the
+  // selection (focus, caret, selection) and the layout (scroll). Either way a
+  // part changes only through its named methods.
+  const DocumentData& data() const { return data_; }
+  const StructureState& structure() const { return structure_; }
+  const LayoutState& layout() const { return layout_; }
+  LayoutState& layout() { return layout_; }
+  const PayloadState& payloads() const { return payloads_; }
+  const SelectionState& selection() const { return selection_; }
+  SelectionState& selection() { return selection_; }
+  const HistoryState& history() const { return history_; }
 
   // ---- construction (document_runtime.cpp) ----
   // Refuses input that breaks its preconditions (duplicate ids, metadata of
   // another block, invalid heights or viewport) with the stop message and the
   // structured error: no partly built runtime escapes.
-  static std::expected<DocumentRuntime, std::string> from_index(
+  [[nodiscard]] static std::expected<DocumentRuntime, std::string> from_index(
       std::uint64_t document_id, std::vector<core::BlockIndexRecord> records,
       std::vector<core::BlockPayloadRecord> payload_window, std::uint64_t version, double viewport_height,
       std::uint64_t window_limit, const PagePolicy& policy);
   // A document held whole in memory (document_from_document.cpp): every payload
   // resident, a 720 px viewport, the stored-document page policy; its page
   // title stands unless the first level-1 heading names another.
-  static std::expected<DocumentRuntime, std::string> from_document(const InMemoryDocument& document);
+  [[nodiscard]] static std::expected<DocumentRuntime, std::string> from_document(const InMemoryDocument& document);
 
   // Raises the id floors to what the content store reports, so ids of this
   // document never repeat across sessions (the store deduplicates on them).
   void seed_ids_from_store(std::uint64_t highest_transaction_id, BlockId highest_block_id);
+  // Marks this runtime as the built-in demonstration document of `block_count` blocks.
+  void mark_demo(std::uint64_t block_count) { data_.set_demo_block_count(block_count); }
   std::uint64_t take_transaction_id();
   BlockId allocate_block_id();
 
-  std::vector<core::BlockIndexRecord> index_records() const { return structure_index.index_records(); }
+  std::vector<core::BlockIndexRecord> index_records() const { return structure_.index().index_records(); }
   std::optional<core::RichBlockKind> block_kind(BlockId id) const;
   std::optional<std::string> first_heading_title() const;
   void refresh_title();
   // After an edit: the revision goes up (saturating), then refresh_title.
   void refresh_derived_title();
   bool ai_preview_is_current(const InlineAiPreview& preview) const;
-  const ResidentPayload* resident(BlockId id) const { return residency.get(id); }
+  const ResidentPayload* resident(BlockId id) const { return payloads_.residency().get(id); }
   std::optional<std::pair<std::uint64_t, BlockId>> next_eviction_candidate() const {
-    return residency.next_eviction_candidate();
+    return payloads_.residency().next_eviction_candidate();
   }
 
   // Installs one payload record as the construction and the payload window do.
@@ -248,30 +128,30 @@ class DocumentRuntime {
   }
   // Builds or drops the block's table runtime after its kind or payload changed.
   core::BlockPayloadRecord rebuild_table_runtime(core::BlockPayloadRecord record);
-  std::expected<std::pair<core::RichBlockKind, SharedTableRuntime>, std::string> table_runtime(BlockId id) const;
+  [[nodiscard]] std::expected<std::pair<core::RichBlockKind, SharedTableRuntime>, std::string> table_runtime(BlockId id) const;
 
   // ---- structure (structure_rebuild.cpp) ----
   // Rebuilds visible index, list numbering, heights and pages from the structure.
-  std::expected<void, std::string> rebuild_derived_indexes();
+  [[nodiscard]] std::expected<void, std::string> rebuild_derived_indexes();
   // The same result as rebuild_derived_indexes() after `splices` were applied
   // to the structure index in order, doing only the work the splices need.
-  std::expected<void, std::string> update_derived_indexes(std::span<const StructureSplice> splices);
+  [[nodiscard]] std::expected<void, std::string> update_derived_indexes(std::span<const StructureSplice> splices);
   // Records that the block's layout record changed while the height index
   // kept what it had read (see stale_layout_blocks).
   void note_stale_layout(BlockId id);
   // The part of it a fold needs: visible index, heights and pages.
-  std::expected<void, std::string> rebuild_visibility();
-  std::expected<void, std::string> set_block_folded(BlockId id, bool folded);
+  [[nodiscard]] std::expected<void, std::string> rebuild_visibility();
+  [[nodiscard]] std::expected<void, std::string> set_block_folded(BlockId id, bool folded);
   std::optional<VisibleRepresentative> visible_representative(BlockId id) const {
-    return visible_index.visible_representative(structure_index, id);
+    return structure_.visible().visible_representative(structure_.index(), id);
   }
 
   // ---- viewport (viewport.cpp) ----
-  std::expected<void, std::string> rebuild_page_layout();
+  [[nodiscard]] std::expected<void, std::string> rebuild_page_layout();
   // The second half of it, for pages built or updated from the height index:
   // identity, page-local indexes, total height and scroll clamping.
-  std::expected<void, std::string> install_page_layout();
-  std::expected<void, std::string> refresh_page(std::uint64_t page);
+  [[nodiscard]] std::expected<void, std::string> install_page_layout();
+  [[nodiscard]] std::expected<void, std::string> refresh_page(std::uint64_t page);
   std::optional<ViewportLocation> locate_y(double y) const;
   ViewportRanges viewport_block_ranges() const;
   bool range_resident(std::uint64_t start, std::uint64_t end) const;
@@ -280,21 +160,21 @@ class DocumentRuntime {
                                   Range64 prefetch);
   // The first visible block of [start, end) with a missing-payload reason.
   std::optional<MarkedBlock> first_marked_block_in_range(std::uint64_t start, std::uint64_t end) const;
-  std::expected<void, ScrollTargetError> set_global_y(double y);
-  std::expected<void, std::string> apply_scroll_anchor(const std::optional<core::ScrollAnchor>& anchor,
+  [[nodiscard]] std::expected<void, ScrollTargetError> set_global_y(double y);
+  [[nodiscard]] std::expected<void, std::string> apply_scroll_anchor(const std::optional<core::ScrollAnchor>& anchor,
                                                        double global_y);
 
   // ---- measured heights (layout_heights.cpp) ----
-  std::expected<bool, std::string> record_measured_height(BlockId id, std::uint64_t content_version, double height);
-  std::expected<bool, std::string> queue_measured_height(BlockId id, std::uint64_t content_version, double height,
+  [[nodiscard]] std::expected<bool, std::string> record_measured_height(BlockId id, std::uint64_t content_version, double height);
+  [[nodiscard]] std::expected<bool, std::string> queue_measured_height(BlockId id, std::uint64_t content_version, double height,
                                                          bool exact);
-  std::expected<bool, std::string> apply_height_flush(HeightFlushPriority priority);
+  [[nodiscard]] std::expected<bool, std::string> apply_height_flush(HeightFlushPriority priority);
   core::RichBlockKind block_descriptor(BlockId id) const;
   // ---- table re-measure (table_reflow.cpp) ----
   // A resident table block with a table runtime: measures the table, reports
   // its block height for the current content version and, when that queued a
   // change, flushes at once. Any other block is left alone.
-  std::expected<void, std::string> reflow_block_height(BlockId id);
+  [[nodiscard]] std::expected<void, std::string> reflow_block_height(BlockId id);
 
   // ---- projection (window_projection.cpp) ----
   ProjectionWindow build_window_projection(std::uint64_t core_start, std::uint64_t core_end,
@@ -304,9 +184,9 @@ class DocumentRuntime {
 
   // ---- payload window (payload_window.cpp) ----
   std::vector<BlockId> payload_window_candidates(std::uint64_t start, std::uint64_t end) const;
-  std::optional<PayloadWindowPlan> plan_payload_window(std::uint64_t start, std::uint64_t end);
-  GenerationMismatch settle_payload_load(PayloadLoadResult result, bool skip_miss_counting);
-  GenerationMismatch cancel_payload_load(const std::vector<BlockId>& ids, std::uint64_t generation);
+  [[nodiscard]] std::optional<PayloadWindowPlan> plan_payload_window(std::uint64_t start, std::uint64_t end);
+  [[nodiscard]] GenerationMismatch settle_payload_load(PayloadLoadResult result, bool skip_miss_counting);
+  [[nodiscard]] GenerationMismatch cancel_payload_load(const std::vector<BlockId>& ids, std::uint64_t generation);
   std::vector<core::BlockPayloadRecord> resident_payload_snapshot() const;
   std::uint64_t changed_resident_payload_count() const;
 
@@ -327,7 +207,7 @@ class DocumentRuntime {
 // ---- caret placement and table cells (caret_ops.cpp) ----
   // Places the focused block's caret (extend: moves the selection's focus);
   // answers whether the caret or the selection changed.
-  std::expected<bool, std::string> set_caret_in_block(BlockId id, std::uint64_t offset, bool extend);
+  [[nodiscard]] std::expected<bool, std::string> set_caret_in_block(BlockId id, std::uint64_t offset, bool extend);
   // The plain text of a table cell (a covered cell reads its merge origin).
   std::optional<std::string> table_cell_text(BlockId id, std::uint64_t row, std::uint64_t column) const;
     std::optional<std::vector<core::InlineMark>> pending_typing_marks(const core::SurfaceId& surface,
@@ -335,10 +215,10 @@ class DocumentRuntime {
 
   // ---- transactions (transaction_apply.cpp, local_transactions.cpp) ----
   // The one door through which a change reaches the document: all or nothing.
-  std::expected<AppliedTransaction, TransactionError> apply_transaction(const core::EditTransaction& transaction,
+  [[nodiscard]] std::expected<AppliedTransaction, TransactionError> apply_transaction(const core::EditTransaction& transaction,
                                                                         core::TransactionOrigin origin);
   // Applied: true; no forward operations: false; refused: the error's text.
-  std::expected<bool, std::string> commit_local_structure_transaction(
+  [[nodiscard]] std::expected<bool, std::string> commit_local_structure_transaction(
       core::TransactionKind kind, core::TransactionOrigin origin, std::vector<core::EditOperation> ops,
       std::vector<core::EditOperation> inverse_ops, std::vector<core::TransactionPrecondition> preconditions,
       std::optional<core::DocumentSelection> before_selection, std::optional<core::DocumentSelection> after_selection,
@@ -348,29 +228,47 @@ class DocumentRuntime {
   void commit_pre_applied_text(const PreAppliedTextEdit& edit);
   void commit_typed_character(core::EditTransaction transaction, const core::SurfaceId& surface,
                               std::uint64_t offset);
+  // The block's live text, which the typing path edits in place before one of
+  // the commits above journals the edit; null when the block has none.
+  TextModel* live_text_model(BlockId id) { return data_.text_model_for_edit(id); }
+  // Their two halves: the transaction joins the journal outbox as the last
+  // one, and the block's layout record at `position` is marked dirty (its
+  // layout version bumped when it still is `expected`, always when none).
+  void journal_local(core::EditTransaction transaction) {
+    data_.note_transaction(transaction.id, false);
+    history_.journal(std::move(transaction));
+  }
+  void mark_layout_dirty(std::size_t position, std::optional<std::uint64_t> expected) {
+    structure_.mark_layout_dirty(position, expected);
+    data_.mark_index_dirty();
+  }
+  // Puts back the layout version a table re-measure must not change.
+  void restore_layout_version(std::size_t position, std::uint64_t version) {
+    structure_.set_layout_version(position, version);
+  }
 
   // ---- undo and redo (undo_record.cpp, undo_steps.cpp) ----
-  std::expected<TextUndoSnapshot, std::string> capture_text_undo_snapshot(BlockId id) const;
+  [[nodiscard]] std::expected<TextUndoSnapshot, std::string> capture_text_undo_snapshot(BlockId id) const;
   // The same state with the scroll position as an anchor at the block the
   // viewport top falls in (text_snapshot.cpp).
-  std::expected<TextUndoSnapshot, std::string> capture_text_snapshot(BlockId id) const;
-  std::expected<void, std::string> record_text_undo_snapshot(BlockId id);
+  [[nodiscard]] std::expected<TextUndoSnapshot, std::string> capture_text_snapshot(BlockId id) const;
+  [[nodiscard]] std::expected<void, std::string> record_text_undo_snapshot(BlockId id);
   void trim_undo_history();
   std::uint64_t text_history_bytes() const;
-  std::expected<HistoryStepResult, std::string> undo();
-  std::expected<HistoryStepResult, std::string> redo();
+  [[nodiscard]] std::expected<HistoryStepResult, std::string> undo();
+  [[nodiscard]] std::expected<HistoryStepResult, std::string> redo();
   // Out-of-line steps: hand the first pending one to the blob writer, note it
   // written, take a transaction back, install a loaded blob.
-  std::optional<UndoEntry> take_pending_undo_snapshot();
+  [[nodiscard]] std::optional<UndoEntry> take_pending_undo_snapshot();
   void mark_undo_snapshot_stored(std::uint64_t snapshot_id, std::uint64_t block_count, UndoBlobRef ref);
   void hydrate_undo_snapshot(std::uint64_t snapshot_id, std::uint64_t block_count, core::EditTransaction transaction);
-  std::expected<void, std::string> install_loaded_undo_blob(std::uint64_t snapshot_id, core::EditTransaction transaction);
+  [[nodiscard]] std::expected<void, std::string> install_loaded_undo_blob(std::uint64_t snapshot_id, core::EditTransaction transaction);
 
   // ---- block edits and paste (block_edits.cpp, block_moves.cpp, block_replace.cpp,
   // media_blocks.cpp, selection_replace.cpp, paste_markdown.cpp, paste_clipboard.cpp,
   // paste_table.cpp, command_state.cpp) ----
   std::uint64_t subtree_end(std::uint64_t position) const;
-  std::expected<core::BlockIndexRecord, std::string> block_index_record(BlockId id) const;
+  [[nodiscard]] std::expected<core::BlockIndexRecord, std::string> block_index_record(BlockId id) const;
   std::optional<core::DocumentSelection> capture_selection_before() const;
   std::vector<BlockId> sorted_selected_blocks() const;
   std::vector<BlockId> child_ids(std::optional<BlockId> parent) const;
@@ -378,38 +276,38 @@ class DocumentRuntime {
   // A fresh id above every id of the structure and the resident payloads.
   BlockId new_block_id();
   // Focuses the block's own text with a collapsed caret at `offset` (clamped).
-  std::expected<void, std::string> place_edit_caret(BlockId id, std::uint64_t offset);
-  PasteOutcome set_block_content_local(BlockId id, core::TransactionKind kind, core::TransactionOrigin origin,
+  [[nodiscard]] std::expected<void, std::string> place_edit_caret(BlockId id, std::uint64_t offset);
+  [[nodiscard]] PasteOutcome set_block_content_local(BlockId id, core::TransactionKind kind, core::TransactionOrigin origin,
                                        core::RichBlockKind new_kind, core::BlockPayload new_payload);
-  PasteOutcome commit_block_payload_local(PayloadCommitRequest request);
-  PasteOutcome insert_blocks_local(BlockInsertionRequest request);
-  std::expected<BlockId, std::string> insert_paragraph_after(BlockId anchor);
-  std::expected<bool, std::string> remove_block_and_refocus(BlockId id);
-  std::expected<void, std::string> reset_sole_block(BlockId id);
-  std::expected<bool, std::string> delete_block_local(BlockId id, BlockId focus_target, std::uint64_t offset);
-  std::expected<bool, std::string> move_block_to_parent(BlockId id, std::optional<BlockId> parent, std::uint64_t index);
-  std::expected<bool, std::string> move_block_before(BlockId id, std::optional<BlockId> before);
+  [[nodiscard]] PasteOutcome commit_block_payload_local(PayloadCommitRequest request);
+  [[nodiscard]] PasteOutcome insert_blocks_local(BlockInsertionRequest request);
+  [[nodiscard]] std::expected<BlockId, std::string> insert_paragraph_after(BlockId anchor);
+  [[nodiscard]] std::expected<bool, std::string> remove_block_and_refocus(BlockId id);
+  [[nodiscard]] std::expected<void, std::string> reset_sole_block(BlockId id);
+  [[nodiscard]] std::expected<bool, std::string> delete_block_local(BlockId id, BlockId focus_target, std::uint64_t offset);
+  [[nodiscard]] std::expected<bool, std::string> move_block_to_parent(BlockId id, std::optional<BlockId> parent, std::uint64_t index);
+  [[nodiscard]] std::expected<bool, std::string> move_block_before(BlockId id, std::optional<BlockId> before);
   bool can_indent_focused() const;
   bool can_outdent_focused() const;
-  std::expected<void, std::string> replace_block_in_place(BlockId id, core::RichBlockKind kind,
+  [[nodiscard]] std::expected<void, std::string> replace_block_in_place(BlockId id, core::RichBlockKind kind,
                                                           core::BlockPayload payload, bool bump_versions);
-  std::expected<std::pair<BlockId, BlockId>, std::string> insert_media_block(
+  [[nodiscard]] std::expected<std::pair<BlockId, BlockId>, std::string> insert_media_block(
       core::RichBlockKind kind, core::BlockPayload payload, std::optional<core::AssetSnapshot> asset,
       std::optional<BlockId> anchor, core::TransactionKind transaction_kind);
-  std::expected<bool, std::string> set_video_source(BlockId id, std::string source, std::string title,
+  [[nodiscard]] std::expected<bool, std::string> set_video_source(BlockId id, std::string source, std::string title,
                                                     std::optional<std::string> media_type,
                                                     std::optional<core::AssetSnapshot> asset);
-  std::expected<SelectionReplacementPlan, std::string> build_selection_replacement(
+  [[nodiscard]] std::expected<SelectionReplacementPlan, std::string> build_selection_replacement(
       const core::DocumentSelection& selection) const;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> focused_selection_range() const;
   std::pair<std::uint64_t, std::uint64_t> focused_caret_for_paste(BlockId id, std::string_view text) const;
-  PasteOutcome paste_markdown(const MarkdownPasteDocument& document, core::TransactionKind kind,
+  [[nodiscard]] PasteOutcome paste_markdown(const MarkdownPasteDocument& document, core::TransactionKind kind,
                               core::TransactionOrigin origin);
-  PasteOutcome paste_table_into_cells(const TableClipboard& clipboard);
-  PasteOutcome paste_clipboard_selection(const core::ClipboardSelection& selection);
-  PasteOutcome paste_inline_spans(const std::vector<core::InlineSpan>& spans);
-  PasteOutcome replace_focused_range_with_rich_text_spans(const std::vector<core::InlineSpan>& spans);
-  PasteOutcome commit_surface_rich_text(const core::SurfaceId& surface, std::vector<core::InlineSpan> old_spans,
+  [[nodiscard]] PasteOutcome paste_table_into_cells(const TableClipboard& clipboard);
+  [[nodiscard]] PasteOutcome paste_clipboard_selection(const core::ClipboardSelection& selection);
+  [[nodiscard]] PasteOutcome paste_inline_spans(const std::vector<core::InlineSpan>& spans);
+  [[nodiscard]] PasteOutcome replace_focused_range_with_rich_text_spans(const std::vector<core::InlineSpan>& spans);
+  [[nodiscard]] PasteOutcome commit_surface_rich_text(const core::SurfaceId& surface, std::vector<core::InlineSpan> old_spans,
                                         std::vector<core::InlineSpan> new_spans, core::TransactionKind kind,
                                         core::TransactionOrigin origin, bool place_caret, std::uint64_t caret);
   bool has_block(BlockId id) const;
@@ -421,7 +319,7 @@ class DocumentRuntime {
   bool table_axis_index_valid(BlockId id, TableAxis axis, std::uint64_t index) const;
   bool table_axis_insert_valid(BlockId id, TableAxis axis, std::uint64_t index) const;
   std::optional<InlineAiPreview> ai_preview_state() const;
-  std::expected<std::vector<std::pair<BlockId, std::uint64_t>>, std::string> ai_target_versions(
+  [[nodiscard]] std::expected<std::vector<std::pair<BlockId, std::uint64_t>>, std::string> ai_target_versions(
       const std::vector<BlockId>& targets) const;
 
   // ---- edit surfaces (edit_surface.cpp) ----
@@ -446,7 +344,18 @@ class DocumentRuntime {
   std::optional<MaterializedSelection> materialize_selection() const;
 
  private:
+  // The coordinator's own implementation files (the transaction path, undo
+  // and redo) reach the parts through it; see runtime_parts.h.
+  friend struct RuntimeParts;
+
   bool focus_is_current() const;
+
+  DocumentData data_;
+  StructureState structure_;
+  LayoutState layout_;
+  PayloadState payloads_;
+  SelectionState selection_;
+  HistoryState history_;
 };
 
 // The stored-document page policy and the demo document's.

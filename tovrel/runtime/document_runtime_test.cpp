@@ -18,12 +18,12 @@ using namespace test_fixtures;
 
 TEST(DocumentRuntime, EmptyDocumentBuilds) {
   DocumentRuntime rt = build({}, {});
-  EXPECT_EQ(rt.structure_index.len(), 0u);
-  EXPECT_EQ(rt.visible_index.count(), 0u);
-  EXPECT_EQ(rt.scroll_state.model_total_height, 0.0);
-  EXPECT_FALSE(rt.title);
-  EXPECT_EQ(rt.next_transaction_id, 1u);
-  EXPECT_EQ(rt.revision, rt.structure_index.structure_version);
+  EXPECT_EQ(rt.structure().index().len(), 0u);
+  EXPECT_EQ(rt.structure().visible().count(), 0u);
+  EXPECT_EQ(rt.layout().scroll().model_total_height, 0.0);
+  EXPECT_FALSE(rt.data().title());
+  EXPECT_EQ(rt.data().next_transaction_id(), 1u);
+  EXPECT_EQ(rt.data().revision(), rt.structure().index().structure_version);
   EXPECT_EQ(rt.viewport_block_ranges(), ViewportRanges{});
 }
 
@@ -51,7 +51,7 @@ TEST(DocumentRuntime, WindowKindsAndFittedHeights) {
        rec(8, RichBlockKind(V::Table), 77.0)},
       {payload(4, RichBlockKind(V::Video), core::VideoPayload{}), payload(5, RichBlockKind::heading(2), rich("x")),
        payload(6, RichBlockKind::custom("k"), rich("y")), payload(7, RichBlockKind(V::Table), table)});
-  const auto& m = rt.structure_index.layout_metas;
+  const auto& m = rt.structure().index().layout_metas;
   EXPECT_EQ(m[0].estimated_height, 480.0);
   EXPECT_FALSE(m[0].measured_height);
   EXPECT_TRUE(m[0].dirty);
@@ -59,8 +59,8 @@ TEST(DocumentRuntime, WindowKindsAndFittedHeights) {
   EXPECT_EQ(m[2].measured_height, 498.0);
   EXPECT_FALSE(m[2].dirty);
   EXPECT_EQ(m[3].measured_height, 800.0 / (16.0 / 9.0) + 48.0);
-  EXPECT_EQ(rt.structure_index.kind_tags[4], 26);
-  EXPECT_EQ(rt.structure_index.kind_tags[5], 65535);
+  EXPECT_EQ(rt.structure().index().kind_tags[4], 26);
+  EXPECT_EQ(rt.structure().index().kind_tags[5], 65535);
   EXPECT_EQ(m[6].measured_height, 72.0 + 30.0);
   EXPECT_EQ(m[7].estimated_height, 77.0);
   EXPECT_EQ(rt.block_kind(5), RichBlockKind::heading(2));
@@ -82,8 +82,8 @@ TEST(DocumentRuntime, IndexRecordsRoundTrip) {
 }
 
 TEST(DocumentRuntime, ResidencyWindowFollowsTheLimit) {
-  EXPECT_EQ(build({rec(1, RichBlockKind::paragraph())}, {}, 720, 50).residency.window_len, 1u);
-  EXPECT_EQ(build({rec(1, RichBlockKind::paragraph())}, {}, 720, 0).residency.window_len, 0u);
+  EXPECT_EQ(build({rec(1, RichBlockKind::paragraph())}, {}, 720, 50).payloads().residency().window_len, 1u);
+  EXPECT_EQ(build({rec(1, RichBlockKind::paragraph())}, {}, 720, 0).payloads().residency().window_len, 0u);
 }
 
 TEST(DocumentRuntime, TitleFromTheFirstNonBlankHeading) {
@@ -92,22 +92,22 @@ TEST(DocumentRuntime, TitleFromTheFirstNonBlankHeading) {
                              {payload(1, RichBlockKind::heading(1), rich("  \t")),
                               payload(2, RichBlockKind::heading(2), rich("Sub")),
                               payload(3, RichBlockKind::heading(1), rich("  Real title "))});
-  EXPECT_EQ(rt.title, "Real title");
+  EXPECT_EQ(rt.data().title(), "Real title");
 }
 
 TEST(DocumentRuntime, TitleDoesNotJumpWhenTheFirstHeadingIsEvicted) {
   DocumentRuntime rt = build({rec(1, RichBlockKind::heading(1)), rec(2, RichBlockKind::heading(1))},
                              {payload(1, RichBlockKind::heading(1), rich("First")),
                               payload(2, RichBlockKind::heading(1), rich("Second"))});
-  ASSERT_EQ(rt.title, "First");
-  rt.residency.remove_resident(1);
+  ASSERT_EQ(rt.data().title(), "First");
+  residency_of(rt).remove_resident(1);
   EXPECT_FALSE(rt.first_heading_title());
   rt.refresh_title();
-  EXPECT_EQ(rt.title, "First");
+  EXPECT_EQ(rt.data().title(), "First");
   // Not resident from the start: no later heading stands in for it.
   DocumentRuntime cold = build({rec(1, RichBlockKind::heading(1)), rec(2, RichBlockKind::heading(1))},
                                {payload(2, RichBlockKind::heading(1), rich("Second"))});
-  EXPECT_FALSE(cold.title);
+  EXPECT_FALSE(cold.data().title());
 }
 
 // The title search visits only resident blocks and the heading tags before
@@ -133,10 +133,10 @@ TEST(DocumentRuntime, TitleMatchesAWalkOverEveryBlock) {
     }
     DocumentRuntime rt = build(records, window);
     std::optional<std::string> expected;
-    for (std::size_t i = 0; i < rt.structure_index.len(); ++i) {
-      const ResidentPayload* r = rt.resident(rt.structure_index.ids[i]);
+    for (std::size_t i = 0; i < rt.structure().index().len(); ++i) {
+      const ResidentPayload* r = rt.resident(rt.structure().index().ids[i]);
       if (r == nullptr) {
-        if (rt.structure_index.kind_tags[i] == core::rich_block_kind_u16_tag(RichBlockKind::heading(1))) break;
+        if (rt.structure().index().kind_tags[i] == core::rich_block_kind_u16_tag(RichBlockKind::heading(1))) break;
         continue;
       }
       if (!r->kind.is(RichBlockKind::Variant::Heading) || r->kind.level() != 1) continue;
@@ -163,7 +163,7 @@ TEST(DocumentRuntime, IdsNeverRepeatAcrossSessions) {
   EXPECT_EQ(rt.allocate_block_id(), 122u);
   // Without a store report, a deleted highest block's id is still not reused.
   DocumentRuntime fresh = build({rec(5, RichBlockKind::paragraph()), rec(9, RichBlockKind::paragraph())}, {});
-  fresh.structure_index.positions.erase(9);
+  structure_index_of(fresh).positions.erase(9);
   EXPECT_EQ(fresh.allocate_block_id(), 10u);
   fresh.seed_ids_from_store(UINT64_MAX, 0);
   EXPECT_EQ(fresh.take_transaction_id(), UINT64_MAX);
@@ -185,7 +185,7 @@ TEST(DocumentRuntime, ViewportRangesOfALongColumn) {
   std::vector<core::BlockIndexRecord> records;
   for (BlockId i = 1; i <= 10000; ++i) records.push_back(rec(i, RichBlockKind::paragraph(), 20.0));
   DocumentRuntime rt = build(records, {}, 800.0);
-  rt.scroll_state.model_total_height = 200000.0 + bottom_padding(800.0);
+  edit_scroll(rt, [&](ScrollState& s) { s.model_total_height = 200000.0 + bottom_padding(800.0); });
   auto r = rt.viewport_block_ranges();
   EXPECT_EQ(r.visible, (Range64{0, 41}));
   EXPECT_EQ(r.prefetch, (Range64{0, 81}));
@@ -196,8 +196,8 @@ TEST(DocumentRuntime, ViewportRangesOfALongColumn) {
   EXPECT_EQ(r.visible, (Range64{5000, 5041}));
   EXPECT_EQ(r.prefetch, (Range64{4960, 5081}));
   EXPECT_EQ(r.pages, (Range64{4, 6}));
-  rt.scroll_state.overscan_mode = 1;
-  rt.scroll_state.viewport_height = 200;
+  edit_scroll(rt, [&](ScrollState& s) { s.overscan_mode = 1; });
+  edit_scroll(rt, [&](ScrollState& s) { s.viewport_height = 200; });
   r = rt.viewport_block_ranges();
   EXPECT_EQ(r.prefetch.start, 4980u);  // the block at 100000 - 384
   EXPECT_EQ(r.prefetch.end, (100000u + 200 + 100) / 20 + 1);
@@ -223,14 +223,14 @@ TEST(DocumentRuntime, FoldingRebuildsTheDerivedIndexes) {
                               rec(3, RichBlockKind::heading(1), 50), rec(4, RichBlockKind::paragraph(), 20)},
                              {});
   ASSERT_TRUE(rt.set_block_folded(1, true));
-  EXPECT_EQ(rt.visible_index.ids, (std::vector<BlockId>{1, 3, 4}));
-  EXPECT_EQ(rt.height_index.total(), 120.0);
-  EXPECT_EQ(rt.page_layout.total(), 120.0);
-  EXPECT_TRUE(rt.folded_blocks.contains(1));
+  EXPECT_EQ(rt.structure().visible().ids, (std::vector<BlockId>{1, 3, 4}));
+  EXPECT_EQ(rt.layout().heights().total(), 120.0);
+  EXPECT_EQ(rt.layout().pages().total(), 120.0);
+  EXPECT_TRUE(rt.structure().folded_blocks().contains(1));
   EXPECT_EQ(rt.visible_representative(2)->representative, 1u);
-  EXPECT_TRUE(rt.index_dirty);
+  EXPECT_TRUE(rt.data().index_dirty());
   ASSERT_TRUE(rt.set_block_folded(1, false));
-  EXPECT_EQ(rt.visible_index.count(), 4u);
+  EXPECT_EQ(rt.structure().visible().count(), 4u);
   EXPECT_FALSE(rt.set_block_folded(99, true));
 }
 
@@ -248,7 +248,7 @@ TEST_F(Heights, ToleranceDecidesWhatIsQueued) {
   for (const Case& c : {Case{1, 40.9, false, false}, Case{1, 41.3, false, true}, Case{1, 40.9, true, true},
                         Case{2, 76.9, false, false}, Case{2, 77.0, false, true}, Case{3, 260.4, false, false},
                         Case{3, 260.6, false, true}, Case{1, -0.0, false, true}}) {
-    rt.pending_heights.clear();
+    rt.layout().take_pending_heights();
     auto q = rt.queue_measured_height(c.id, 1, c.h, c.exact);
     ASSERT_TRUE(q);
     EXPECT_EQ(*q, c.queued) << c.id << " " << c.h;
@@ -256,46 +256,46 @@ TEST_F(Heights, ToleranceDecidesWhatIsQueued) {
   EXPECT_EQ(rt.record_measured_height(1, 1, -0.5).error(), "invalid measured height for block 1: -0.5");
   EXPECT_EQ(rt.record_measured_height(1, 1, std::nan("")).error(), "invalid measured height for block 1: NaN");
   EXPECT_EQ(rt.record_measured_height(1, 1, INFINITY).error(), "invalid measured height for block 1: inf");
-  rt.animating_heights.insert(1);
+  rt.layout().set_height_animating(1, true);
   EXPECT_EQ(rt.record_measured_height(1, 1, std::nan("")), false);
 }
 
 TEST_F(Heights, StaleVersionsAndRepeatedReports) {
   ASSERT_EQ(rt.record_measured_height(1, 1, 50.0), true);
   EXPECT_EQ(rt.record_measured_height(1, 0, 60.0), false);
-  EXPECT_EQ(rt.pending_heights.at(1).height, 50.0);
+  EXPECT_EQ(rt.layout().pending_heights().at(1).height, 50.0);
   ASSERT_EQ(rt.record_measured_height(1, 1, 55.0), true);
-  EXPECT_EQ(rt.pending_heights.size(), 1u);
-  EXPECT_EQ(rt.pending_heights.at(1).height, 55.0);
+  EXPECT_EQ(rt.layout().pending_heights().size(), 1u);
+  EXPECT_EQ(rt.layout().pending_heights().at(1).height, 55.0);
   EXPECT_EQ(rt.record_measured_height(99, 1, 55.0), false);
 }
 
 TEST_F(Heights, FlushUpdatesIndexPagesAndKeepsTheTopBlock) {
-  rt.scroll_state.model_total_height = 1000;  // allow scrolling for the test
+  edit_scroll(rt, [&](ScrollState& s) { s.model_total_height = 1000; });  // allow scrolling for the test
   ASSERT_TRUE(rt.set_global_y(90.0));          // 50 px into block 2 (top 40)
   ASSERT_EQ(rt.record_measured_height(1, 1, 100.0), true);
   auto changed = rt.apply_height_flush(HeightFlushPriority::Normal);
   ASSERT_TRUE(changed);
   EXPECT_TRUE(*changed);
-  EXPECT_EQ(rt.structure_index.layout_metas[0].measured_height, 100.0);
-  EXPECT_EQ(rt.structure_index.layout_metas[0].layout_version, 1u);
-  EXPECT_EQ(rt.height_index.total(), 100 + 75 + 260);
-  EXPECT_EQ(rt.page_layout.total(), 435.0);
-  EXPECT_EQ(rt.scroll_state.model_total_height, 435.0 + 180.0);
-  EXPECT_EQ(rt.scroll_state.global_y, 150.0);  // the anchor block moved down by 60
-  EXPECT_EQ(rt.scroll_state.height_change, 3);
-  EXPECT_TRUE(rt.index_dirty);
+  EXPECT_EQ(rt.structure().index().layout_metas[0].measured_height, 100.0);
+  EXPECT_EQ(rt.structure().index().layout_metas[0].layout_version, 1u);
+  EXPECT_EQ(rt.layout().heights().total(), 100 + 75 + 260);
+  EXPECT_EQ(rt.layout().pages().total(), 435.0);
+  EXPECT_EQ(rt.layout().scroll().model_total_height, 435.0 + 180.0);
+  EXPECT_EQ(rt.layout().scroll().global_y, 150.0);  // the anchor block moved down by 60
+  EXPECT_EQ(rt.layout().scroll().height_change, 3);
+  EXPECT_TRUE(rt.data().index_dirty());
   EXPECT_EQ(rt.apply_height_flush(HeightFlushPriority::Normal), false);
 }
 
 TEST_F(Heights, DeferredFlushOnlyClampsAndStaleEntriesChangeNothing) {
-  rt.scroll_state.model_total_height = 1000;
+  edit_scroll(rt, [&](ScrollState& s) { s.model_total_height = 1000; });
   ASSERT_TRUE(rt.set_global_y(90.0));
   ASSERT_EQ(rt.record_measured_height(1, 1, 100.0), true);
   ASSERT_TRUE(rt.apply_height_flush(HeightFlushPriority::DeferRemote));
-  EXPECT_EQ(rt.scroll_state.global_y, 90.0);
+  EXPECT_EQ(rt.layout().scroll().global_y, 90.0);
   ASSERT_EQ(rt.record_measured_height(3, 1, 300.0), true);
-  rt.residency.remove_resident(3);
+  residency_of(rt).remove_resident(3);
   EXPECT_EQ(rt.apply_height_flush(HeightFlushPriority::Normal), false);
 }
 
@@ -312,7 +312,7 @@ TEST(DocumentRuntime, ProjectionOfAPartlyResidentWindow) {
       {payload(1, RichBlockKind::paragraph(), rich("abcdef")), payload(2, RichBlockKind(V::NumberedList), rich("x")),
        payload(3, RichBlockKind(V::Image), core::ImagePayload{}), payload(4, RichBlockKind(V::Table), table)},
       720, 5);
-  rt.document_selection = core::DocumentSelection{{1, 3, {}}, {2, 1, {}}};
+  rt.selection().set_document_selection(core::DocumentSelection{{1, 3, {}}, {2, 1, {}}});
   ProjectionWindow w = rt.build_window_projection(0, 5, 0, 5);
   ASSERT_FALSE(w.placeholder);
   ASSERT_EQ(w.blocks.size(), 5u);
@@ -336,7 +336,7 @@ TEST(DocumentRuntime, ProjectionOfAPartlyResidentWindow) {
   ProjectionWindow past = rt.build_window_projection(9, 9, 9, 12);
   EXPECT_TRUE(past.blocks.empty());
   EXPECT_TRUE(past.all_resident);
-  EXPECT_EQ(past.height_above, rt.height_index.total());
+  EXPECT_EQ(past.height_above, rt.layout().heights().total());
 }
 
 TEST(DocumentRuntime, ProjectionWithoutResidentBlocksIsOnePlaceholder) {
@@ -349,25 +349,25 @@ TEST(DocumentRuntime, ProjectionWithoutResidentBlocksIsOnePlaceholder) {
 
 TEST(DocumentRuntime, CompositionShowsInTheProjection) {
   DocumentRuntime rt = build({rec(1, RichBlockKind::paragraph())}, {payload(1, RichBlockKind::paragraph(), rich("abcd"))});
-  rt.focused_block = 1;
-  rt.focused_content_version = 1;
-  rt.editing_session = EditingSession{};
-  rt.editing_session->surface = core::SurfaceId::block(1);
+  rt.selection().set_focused_block(1);
+  rt.selection().set_focused_content_version(1);
+  rt.selection().set_editing_session(EditingSession{});
+  edit_session(rt, [&](EditingSession& s) { s.surface = core::SurfaceId::block(1); });
   EXPECT_FALSE(rt.composed_focus_text());
   struct Case { std::uint64_t s, e; std::string pre, out; };
   for (const Case& c : {Case{1, 3, "XY", "aXYd"}, Case{1, 3, "", "ad"}, Case{2, 2, "X", "abXcd"}}) {
-    rt.composition = CompositionState{1, c.pre, c.s, c.e};
+    rt.selection().set_composition(CompositionState{1, c.pre, c.s, c.e});
     EXPECT_EQ(rt.composed_focus_text(), c.out);
   }
-  rt.editing_session->set_caret(2);
+  edit_session(rt, [&](EditingSession& s) { s.set_caret(2); });
   EXPECT_EQ(rt.caret_text_position(1)->affinity, core::TextAffinity::Downstream);
-  rt.cached_caret = {1, 2, 1, 0};
+  rt.selection().set_cached_caret({1, 2, 1, 0});
   EXPECT_EQ(rt.caret_text_position(1)->affinity, core::TextAffinity::Upstream);
   EXPECT_FALSE(rt.caret_text_position(2));
   auto w = rt.build_window_projection(0, 1, 0, 1);
   EXPECT_EQ(w.blocks[0].composition_range, (std::pair<std::uint64_t, std::uint64_t>{2, 3}));
   EXPECT_EQ(w.blocks[0].caret_affinity, 0);
-  rt.focused_content_version = 0;  // the block changed after focus
+  rt.selection().set_focused_content_version(0);  // the block changed after focus
   EXPECT_FALSE(rt.composed_focus_text());
   EXPECT_FALSE(rt.editing_surface());
 }
@@ -376,31 +376,31 @@ TEST(DocumentRuntime, PayloadWindowPlansSettlesAndCountsMisses) {
   std::vector<core::BlockIndexRecord> records;
   for (BlockId i = 1; i <= 10; ++i) records.push_back(rec(i, RichBlockKind::paragraph()));
   DocumentRuntime rt = build(records, {payload(1, RichBlockKind::paragraph(), rich("a"))});
-  rt.focused_block = 9;
+  rt.selection().set_focused_block(9);
   auto plan = rt.plan_payload_window(0, 50);
   ASSERT_TRUE(plan);
   EXPECT_EQ(plan->ids.front(), 9u);
   EXPECT_EQ(plan->ids.size(), 9u);  // block 1 is resident, 9 listed once
   EXPECT_EQ(plan->end, 10u);
   EXPECT_FALSE(rt.plan_payload_window(0, 5));  // all in flight as Window
-  rt.residency.mark_in_flight(2, 0, PayloadRequestKind::Prefetch);
+  residency_of(rt).mark_in_flight(2, 0, PayloadRequestKind::Prefetch);
   auto again = rt.plan_payload_window(1, 2);
   ASSERT_TRUE(again);
-  EXPECT_EQ(rt.residency.in_flight.at(2).second, PayloadRequestKind::Window);
+  EXPECT_EQ(rt.payloads().residency().in_flight.at(2).second, PayloadRequestKind::Window);
   // A result of an older generation is released unused once a newer request replaced it.
-  rt.residency.mark_in_flight(3, again->generation, PayloadRequestKind::Window);
+  residency_of(rt).mark_in_flight(3, again->generation, PayloadRequestKind::Window);
   PayloadLoadResult old{{{std::make_shared<const ResidentPayload>(payload(3, RichBlockKind::paragraph(), rich("c"))), 100}},
                         {},
                         plan->generation};
   EXPECT_EQ(rt.settle_payload_load(old, false), (std::pair<std::uint64_t, std::uint64_t>{2, 1}));
-  EXPECT_FALSE(rt.residency.is_resident(3));
+  EXPECT_FALSE(rt.payloads().residency().is_resident(3));
   PayloadLoadResult fresh{{}, {2}, again->generation};
   for (int i = 0; i < 3; ++i) {
-    rt.residency.mark_in_flight(2, again->generation, PayloadRequestKind::Window);
-    rt.settle_payload_load(fresh, false);
+    residency_of(rt).mark_in_flight(2, again->generation, PayloadRequestKind::Window);
+    EXPECT_FALSE(rt.settle_payload_load(fresh, false));  // the current generation
   }
-  EXPECT_EQ(rt.residency.miss_counts.at(2), 3);
-  EXPECT_EQ(rt.residency.missing_reasons.at(2), "payload missing from store");
+  EXPECT_EQ(rt.payloads().residency().miss_counts.at(2), 3);
+  EXPECT_EQ(rt.payloads().residency().missing_reasons.at(2), "payload missing from store");
   auto skip = rt.plan_payload_window(1, 2);
   EXPECT_FALSE(skip);
   EXPECT_EQ(rt.changed_resident_payload_count(), 0u);
@@ -462,12 +462,12 @@ TEST(DemoDocument, ShapeAndDeterminism) {
   EXPECT_EQ(records[18].layout_meta.estimated_height, 260.0);
   auto rt = build_demo_runtime();
   ASSERT_TRUE(rt) << rt.error();
-  EXPECT_EQ(rt->visible_index.count(), kDemoBlockCount);
-  EXPECT_EQ(rt->residency.resident.size(), kDemoInitialPayloads);
-  EXPECT_LE(rt->page_layout.pages()[0].block_count, 128u);
-  EXPECT_LE(rt->page_layout.pages()[0].height, 3000.0);
-  EXPECT_TRUE(rt->title);
-  EXPECT_EQ(rt->demo_block_count, kDemoBlockCount);
+  EXPECT_EQ(rt->structure().visible().count(), kDemoBlockCount);
+  EXPECT_EQ(rt->payloads().residency().resident.size(), kDemoInitialPayloads);
+  EXPECT_LE(rt->layout().pages().pages()[0].block_count, 128u);
+  EXPECT_LE(rt->layout().pages().pages()[0].height, 3000.0);
+  EXPECT_TRUE(rt->data().title());
+  EXPECT_EQ(rt->data().demo_block_count(), kDemoBlockCount);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ std::optional<TextTarget> DocumentRuntime::resolve_text_target(const SurfaceId& 
     if (!spans) return std::nullopt;
     target.spans = std::move(*spans);
     target.rich = r->payload.get_if<core::RichTextBody>() != nullptr;
-    if (auto m = text_models.find(surface.block_id); m != text_models.end()) target.model = &m->second;
+    if (auto m = data_.text_models().find(surface.block_id); m != data_.text_models().end()) target.model = &m->second;
     return target;
   }
   // Cells (a covered cell reads its merge origin), captions and titles are
@@ -95,29 +95,29 @@ std::optional<PlatformEditSurface> DocumentRuntime::resolve_platform_edit_surfac
     return PlatformEditSurface{surface, start, end};
   };
   if (auto surface = editing_surface(); surface && is_auxiliary_surface(*surface)) {
-    const EditingSession& s = *editing_session;
+    const EditingSession& s = *selection_.editing_session();
     return place(*surface, explicit_range.value_or(OffsetRange{s.range_start, s.range_end}));
   }
-  if (table_cell_focus) {
-    const TableCellFocus& f = *table_cell_focus;
+  if (selection_.table_cell_focus()) {
+    const TableCellFocus& f = *selection_.table_cell_focus();
     const OffsetRange caret{f.caret_offset, f.caret_offset};
     return place(SurfaceId::table_cell(f.block_id, f.row, f.column),
-                 explicit_range.value_or(table_cell_text_selection.value_or(caret)));
+                 explicit_range.value_or(selection_.table_cell_text_selection().value_or(caret)));
   }
-  if (!focused_block) return std::nullopt;
-  BlockId id = *focused_block;
-  if (editing_session && editing_session->surface) {
+  if (!selection_.focused_block()) return std::nullopt;
+  BlockId id = *selection_.focused_block();
+  if (selection_.editing_session() && selection_.editing_session()->surface) {
     // A stale caption or title session, an ephemeral surface or a cell without
     // its cell focus is no target for the block's text.
-    if (editing_session->surface->kind != SurfaceId::Kind::Block) return std::nullopt;
-    id = editing_session->surface->block_id;
+    if (selection_.editing_session()->surface->kind != SurfaceId::Kind::Block) return std::nullopt;
+    id = selection_.editing_session()->surface->block_id;
   }
   const SurfaceId surface = SurfaceId::block(id);
   if (explicit_range) return place(surface, *explicit_range);
   auto target = resolve_text_target(surface);
   if (!target) return std::nullopt;
   const std::string text = core::rich_text_plain_text(target->spans);
-  const auto selected = id == *focused_block ? focused_selection_range() : std::nullopt;
+  const auto selected = id == *selection_.focused_block() ? focused_selection_range() : std::nullopt;
   const auto [start, end] = selected ? snap_range_to_char_boundaries(text, selected->first, selected->second)
                                      : focused_caret_for_paste(id, text);
   return PlatformEditSurface{surface, start, end};
@@ -127,7 +127,7 @@ void DocumentRuntime::commit_pending_selection() {
   // Focus and selection changes are applied when they are made; what is left
   // pending are the anchors of earlier caret moves, which an edit of the text
   // makes meaningless.
-  pending_caret_anchors = {};
+  selection_.clear_caret_anchors();
 }
 
 }  // namespace tovrel::runtime

@@ -127,17 +127,17 @@ TEST(EditSurface, PlatformEditSurfacePicksTheEditedText) {
   auto session_surface = [](BlockId id, SurfaceId s, Range r) {
     return [=](DocumentRuntime& rt) {
       ASSERT_TRUE(rt.place_edit_caret(id, 0));
-      rt.editing_session->surface = s;
-      rt.editing_session->range_start = r.first;
-      rt.editing_session->range_end = r.second;
+      edit_session(rt, [&](EditingSession& e) { e.surface = s; });
+      edit_session(rt, [&](EditingSession& s) { s.range_start = r.first; });
+      edit_session(rt, [&](EditingSession& s) { s.range_end = r.second; });
     };
   };
   auto cell = [](std::uint64_t row, std::uint64_t col, std::optional<Range> selection) {
     return [=](DocumentRuntime& rt) {
       ASSERT_TRUE(rt.place_edit_caret(5, 0));
-      rt.editing_session->surface = SurfaceId::table_cell(5, row, col);
-      rt.table_cell_focus = TableCellFocus{5, row, col, 1, {1, 1}, 1};
-      rt.table_cell_text_selection = selection;
+      edit_session(rt, [&](EditingSession& s) { s.surface = SurfaceId::table_cell(5, row, col); });
+      rt.selection().set_table_cell_focus(TableCellFocus{5, row, col, 1, {1, 1}, 1});
+      rt.selection().set_table_cell_text_selection(selection);
     };
   };
   const std::vector<Case> cases = {
@@ -170,11 +170,11 @@ TEST(EditSurface, MultiByteRangesSnapToCharacters) {
                     return core::BlockPayload(image);
                   }())});
   ASSERT_TRUE(rt.place_edit_caret(1, 0));
-  rt.editing_session->surface = SurfaceId::image_caption(1);
-  rt.editing_session->range_start = 1;
-  rt.editing_session->range_end = 3;
+  edit_session(rt, [&](EditingSession& s) { s.surface = SurfaceId::image_caption(1); });
+  edit_session(rt, [&](EditingSession& s) { s.range_start = 1; });
+  edit_session(rt, [&](EditingSession& s) { s.range_end = 3; });
   EXPECT_EQ(rt.resolve_platform_edit_surface(std::nullopt), (PlatformEditSurface{SurfaceId::image_caption(1), 0, 3}));
-  rt.editing_session->range_end = 1;
+  edit_session(rt, [&](EditingSession& s) { s.range_end = 1; });
   EXPECT_EQ(rt.resolve_platform_edit_surface(std::nullopt), (PlatformEditSurface{SurfaceId::image_caption(1), 0, 0}))
       << "a caret inside a character moves back";
 }
@@ -182,8 +182,8 @@ TEST(EditSurface, MultiByteRangesSnapToCharacters) {
 TEST(EditSurface, StaleCaptionSessionIsNoTarget) {
   auto rt = surfaces();
   ASSERT_TRUE(rt.place_edit_caret(3, 0));
-  rt.editing_session->surface = SurfaceId::image_caption(3);
-  rt.focused_content_version = 0;  // opened on older content
+  edit_session(rt, [&](EditingSession& s) { s.surface = SurfaceId::image_caption(3); });
+  rt.selection().set_focused_content_version(0);  // opened on older content
   EXPECT_EQ(rt.resolve_platform_edit_surface(std::nullopt), std::nullopt);
 }
 

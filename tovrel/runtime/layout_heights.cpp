@@ -54,7 +54,7 @@ core::RichBlockKind DocumentRuntime::block_descriptor(BlockId id) const {
 std::expected<bool, std::string> DocumentRuntime::record_measured_height(BlockId id, std::uint64_t version,
                                                                          double height) {
   const bool image_trace = image_trace_on();
-  if (animating_heights.contains(id)) {
+  if (layout_.animating_heights().contains(id)) {
     if (image_trace) trace_image_resize("height.reject",
                        fmt::format("block={} version={} height={:.2f} animating", id, version, height));
     return false;
@@ -83,67 +83,64 @@ std::expected<bool, std::string> DocumentRuntime::queue_measured_height(BlockId 
                                                     id, version, r->content_version, height));
     return false;
   }
-  auto pos = structure_index.position_of(id);
+  auto pos = structure_.index().position_of(id);
   if (!pos) return false;
   std::optional<double> indexed;
-  if (auto v = visible_index.position_of(structure_index, id); v && *v < height_index.len()) indexed = height_index.heights()[*v];
-  const double metadata = effective_height(structure_index.layout_metas[*pos]);
+  if (auto v = structure_.visible().position_of(structure_.index(), id); v && *v < layout_.heights().len()) indexed = layout_.heights().heights()[*v];
+  const double metadata = effective_height(structure_.index().layout_metas[*pos]);
   if ((!indexed || within(*indexed, height, tol)) && within(metadata, height, tol)) {
-    pending_heights.erase(id);
+    layout_.drop_pending_height(id);
     if (image_trace) trace_image_resize("height.unchanged", fmt::format("block={} version={} indexed={} metadata={:.2f} next={:.2f}",
                                                        id, version, indexed_text(indexed), metadata, height));
     return false;
   }
-  pending_heights.insert_or_assign(id, PendingHeight{version, height, exact});
+  layout_.queue_height(id, PendingHeight{version, height, exact});
   if (image_trace) trace_image_resize("height.queued", fmt::format("block={} version={} indexed={} metadata={:.2f} next={:.2f} "
                                                   "pending={} ",
                                                   id, version, indexed_text(indexed), metadata, height,
-                                                  pending_heights.size()));
+                                                  layout_.pending_heights().size()));
   return true;
 }
 
 std::expected<bool, std::string> DocumentRuntime::apply_height_flush(HeightFlushPriority priority) {
-  if (pending_heights.empty()) return false;
+  if (layout_.pending_heights().empty()) return false;
   const bool image_trace = image_trace_on();
   std::optional<std::pair<std::uint64_t, double>> anchor;  // visible position, offset in it
   if (priority == HeightFlushPriority::Normal) {
-    if (auto l = height_index.locate(scroll_state.global_y)) anchor = {l->index, l->offset};
+    if (auto l = layout_.heights().locate(layout_.scroll().global_y)) anchor = {l->index, l->offset};
   }
-  auto taken = std::move(pending_heights);
-  pending_heights = {};
+  auto taken = layout_.take_pending_heights();
   if (image_trace) trace_image_resize("height.flush_begin", fmt::format("priority={} pending={} scroll_top={:.2f} total={:.2f}",
                                                        height_flush_priority_name(priority), taken.size(),
-                                                       scroll_state.global_y, page_layout.total()));
+                                                       layout_.scroll().global_y, layout_.pages().total()));
   bool changed = false, index_changed = false, restore_anchor = false;
   std::set<std::uint64_t> touched_pages;
   for (const auto& [id, entry] : taken) {
     const ResidentPayload* r = resident(id);
     if (r == nullptr || r->content_version != entry.content_version) continue;
-    auto pos = structure_index.position_of(id);
+    auto pos = structure_.index().position_of(id);
     if (!pos) continue;
     const double tol = tolerance_for(r->kind, entry.exact);
-    auto& meta = structure_index.layout_metas[*pos];
+    const auto& meta = structure_.index().layout_metas[*pos];
     auto write_meta = [&] {
-      meta.measured_height = entry.height;
-      meta.dirty = false;
-      meta.layout_version = platform::base::saturating_add<std::uint64_t>(meta.layout_version, 1);
-      index_dirty = true;
+      structure_.set_measured_height(*pos, entry.height);
+      data_.mark_index_dirty();
       changed = true;
     };
-    auto vis = visible_index.position_of(structure_index, id);
+    auto vis = structure_.visible().position_of(structure_.index(), id);
     if (!vis) {
       write_meta();
       continue;
     }
     const std::uint64_t p = *vis;
     const double metadata = effective_height(meta);
-    const double indexed = p < height_index.len() ? height_index.heights()[p] : metadata;
+    const double indexed = p < layout_.heights().len() ? layout_.heights().heights()[p] : metadata;
     const bool update_index = !within(indexed, entry.height, tol);
     const bool metadata_differs = !within(metadata, entry.height, tol);
     if (!update_index && !metadata_differs) continue;
     if (metadata_differs) write_meta();
     if (metadata_differs && !update_index) note_stale_layout(id);
-    index_dirty = true;
+    data_.mark_index_dirty();
     changed = true;
     if (image_trace) trace_image_resize("height.applied",
                        fmt::format("block={} visible_index={} version={} indexed={:.2f} metadata={:.2f} next={:.2f} "
@@ -151,10 +148,10 @@ std::expected<bool, std::string> DocumentRuntime::apply_height_flush(HeightFlush
                                    id, p, entry.content_version, indexed, metadata, entry.height, update_index,
                                    metadata_differs));
     if (update_index) {
-      if (auto set = height_index.set(p, entry.height); !set) return std::unexpected(display(set.error()));
-      if (auto page = page_layout.page_of_block(p)) touched_pages.insert(*page);
+      if (auto set = layout_.set_block_height(p, entry.height); !set) return std::unexpected(set.error());
+      if (auto page = layout_.pages().page_of_block(p)) touched_pages.insert(*page);
       index_changed = true;
-      if (anchor && !animating_heights.contains(id) && p <= anchor->first) restore_anchor = true;
+      if (anchor && !layout_.animating_heights().contains(id) && p <= anchor->first) restore_anchor = true;
     }
   }
   if (!changed) return false;
@@ -162,50 +159,39 @@ std::expected<bool, std::string> DocumentRuntime::apply_height_flush(HeightFlush
     if (image_trace) trace_image_resize("height.flush_end",
                        fmt::format("priority={} metadata_only=true total={:.2f} displayed_total={:.2f} "
                                    "scroll_top={:.2f}",
-                                   height_flush_priority_name(priority), page_layout.total(),
-                                   scroll_state.previous_total_height, scroll_state.global_y));
+                                   height_flush_priority_name(priority), layout_.pages().total(),
+                                   layout_.scroll().previous_total_height, layout_.scroll().global_y));
     return true;
   }
   for (std::uint64_t page : touched_pages) {
-    const double before = page_layout.pages()[page].height;
+    const double before = layout_.pages().pages()[page].height;
     if (auto ok = refresh_page(page); !ok) return std::unexpected(ok.error());
     if (image_trace) trace_image_resize("page.synchronized", fmt::format("page={} before={:.2f} after={:.2f}", page, before,
-                                                        page_layout.pages()[page].height));
+                                                        layout_.pages().pages()[page].height));
   }
-  const double total = page_layout.total() + bottom_padding(scroll_state.viewport_height);
+  const double total = layout_.pages().total() + bottom_padding(layout_.scroll().viewport_height);
   if (!std::isfinite(total) || std::signbit(total)) {
     return std::unexpected(display(scroll_target_error::InvalidCoordinate{"model_total_height"}));
   }
-  const double old_model_total = scroll_state.model_total_height;
-  const double previous_total = scroll_state.previous_total_height;
-  scroll_state.model_total_height = total;
-  if (std::isfinite(scroll_state.global_y)) {
-    scroll_state.global_y =
-        std::clamp(scroll_state.global_y, 0.0, std::max(total - scroll_state.viewport_height, 0.0));
-  }
-  if (std::abs(previous_total - total) > kEpsilon) scroll_state.height_change = 3;
-  if (pending_total_changes) {
-    pending_total_changes->emplace_back(old_model_total, total);
-  } else {
-    scroll_state.previous_total_height = total;
-    if (restore_anchor && priority == HeightFlushPriority::Normal && anchor->first <= height_index.len()) {
+  if (layout_.settle_flushed_total(total)) {
+    if (restore_anchor && priority == HeightFlushPriority::Normal && anchor->first <= layout_.heights().len()) {
       double offset = anchor->second;
-      if (anchor->first < height_index.len()) {
-        const double h = height_index.heights()[anchor->first];
+      if (anchor->first < layout_.heights().len()) {
+        const double h = layout_.heights().heights()[anchor->first];
         offset = std::isnan(offset) ? h : std::min(offset, h);
       }
-      const double target = *height_index.prefix_height(anchor->first) + offset;
+      const double target = *layout_.heights().prefix_height(anchor->first) + offset;
       if (auto ok = set_global_y(target); !ok) return std::unexpected(display(ok.error()));
     }
   }
   if (image_trace) trace_image_resize("height.flush_end",
                      fmt::format("priority={} total={:.2f} displayed_total={:.2f} scroll_top={:.2f} "
                                  "restore_anchor={}",
-                                 height_flush_priority_name(priority), total, scroll_state.previous_total_height,
-                                 scroll_state.global_y, restore_anchor));
+                                 height_flush_priority_name(priority), total, layout_.scroll().previous_total_height,
+                                 layout_.scroll().global_y, restore_anchor));
   if (layout_trace_on()) {
     layout_trace_print("height.flush", fmt::format("global_change=true total={:.2f} scroll_top={:.2f} restore_anchor={}",
-                                                   total, scroll_state.global_y, restore_anchor));
+                                                   total, layout_.scroll().global_y, restore_anchor));
   }
   return true;
 }

@@ -86,21 +86,12 @@ core::EditOperation replace_spans(const core::SurfaceId& surface, std::uint64_t 
 // Marks the block's layout stale after a journaled text edit; `expected`
 // bumps the layout version only when it is still the one the edit began on.
 void mark_layout_stale(DocumentRuntime& rt, BlockId id, std::optional<std::uint64_t> expected) {
-  auto p = rt.structure_index.position_of(id);
+  auto p = rt.structure().index().position_of(id);
   if (!p) return;
-  auto& meta = rt.structure_index.layout_metas[*p];
-  if (!expected || meta.layout_version == *expected) {
-    meta.layout_version = saturating_add<std::uint64_t>(meta.layout_version, 1);
-  }
-  meta.dirty = true;
-  rt.index_dirty = true;
+  rt.mark_layout_dirty(*p, expected);
   rt.note_stale_layout(id);
 }
 
-void journal_local(DocumentRuntime& rt, core::EditTransaction t) {
-  rt.last_transaction_id = t.id;
-  rt.journal_outbox.push_back(std::move(t));
-}
 
 }  // namespace
 
@@ -142,7 +133,7 @@ void DocumentRuntime::commit_pre_applied_text(const PreAppliedTextEdit& edit) {
   t.after_selection = edit.after_selection;
   t.before_anchor = edit.before_anchor;
   t.after_anchor = edit.after_anchor;
-  journal_local(*this, std::move(t));
+  journal_local(std::move(t));
   mark_layout_stale(*this, edit.surface.block_id, edit.base_layout_version);
 }
 
@@ -150,8 +141,8 @@ void DocumentRuntime::commit_typed_character(core::EditTransaction t, const core
                                              std::uint64_t offset) {
   if (surface.kind == core::SurfaceId::Kind::Ephemeral) platform::base::fatal(kEphemeralTarget);
   const BlockId id = surface.block_id;
-  auto model = text_models.find(id);
-  if (model == text_models.end()) platform::base::fatal(fmt::format("missing typed text surface for block {}", id));
+  auto model = data_.text_models().find(id);
+  if (model == data_.text_models().end()) platform::base::fatal(fmt::format("missing typed text surface for block {}", id));
   const TextModel& m = model->second;
   std::vector<core::InlineSpan> typed;
   if (m.kind == TextModel::Kind::Rich) {
@@ -160,10 +151,10 @@ void DocumentRuntime::commit_typed_character(core::EditTransaction t, const core
     typed.push_back(core::InlineSpan{m.text.substr(offset, 1), {}});
   }
   if (typed.empty()) platform::base::fatal(fmt::format("missing typed text surface for block {}", id));
-  if (!structure_index.position_of(id)) platform::base::fatal(fmt::format("missing layout metadata for block {}", id));
+  if (!structure_.index().position_of(id)) platform::base::fatal(fmt::format("missing layout metadata for block {}", id));
   t.ops = core::make_shared_operations({replace_spans(surface, offset, offset, {}, typed)});
   t.inverse_ops = core::make_shared_operations({replace_spans(surface, offset, offset + 1, std::move(typed), {})});
-  journal_local(*this, std::move(t));
+  journal_local(std::move(t));
   mark_layout_stale(*this, id, std::nullopt);
 }
 

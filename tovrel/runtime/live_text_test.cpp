@@ -96,9 +96,9 @@ struct TypingFixture {
 TEST(CommitTypedCharacter, JournalsOneReplaceSpansAndMarksTheLayoutStale) {
   TypingFixture f;
   DocumentRuntime copy = f.rt;
-  const auto revision = f.rt.revision;
-  const auto layout = f.rt.structure_index.layout_metas[0].layout_version;
-  auto& model = f.rt.text_models.at(1);
+  const auto revision = f.rt.data().revision();
+  const auto layout = f.rt.structure().index().layout_metas[0].layout_version;
+  TextModel& model = *f.rt.live_text_model(1);
   ASSERT_TRUE(live_text_insert_byte(model, 4, 'x'));  // the bold range ends at 4: "x" stays plain
   ASSERT_TRUE(live_text_insert_byte(model, 3, 'y'));  // inside the run: bold
   EXPECT_EQ(live_text_spans_in_range(model, 0, 6),
@@ -106,20 +106,20 @@ TEST(CommitTypedCharacter, JournalsOneReplaceSpansAndMarksTheLayoutStale) {
   auto t = f.prepared();
   f.rt.commit_typed_character(t, SurfaceId::block(1), 3);
 
-  ASSERT_EQ(f.rt.journal_outbox.size(), 1u);
-  const auto& j = f.rt.journal_outbox.back();
-  EXPECT_EQ(f.rt.last_transaction_id, t.id);
+  ASSERT_EQ(f.rt.history().journal_outbox().size(), 1u);
+  const auto& j = f.rt.history().journal_outbox().back();
+  EXPECT_EQ(f.rt.data().last_transaction_id(), t.id);
   const core::text_op::ReplaceSpans fwd{SurfaceId::block(1), {3, 3}, {}, {{"y", {InlineMark::bold()}}}};
   const core::text_op::ReplaceSpans inv{SurfaceId::block(1), {3, 4}, {{"y", {InlineMark::bold()}}}, {}};
   ASSERT_EQ(j.ops->size(), 1u);
   ASSERT_EQ(j.inverse_ops->size(), 1u);
   EXPECT_EQ(std::get<core::TextEditOperation>((*j.ops)[0].value), core::TextEditOperation{fwd});
   EXPECT_EQ(std::get<core::TextEditOperation>((*j.inverse_ops)[0].value), core::TextEditOperation{inv});
-  EXPECT_EQ(f.rt.revision, revision);
-  EXPECT_TRUE(f.rt.undo_history.undo_entries.empty());
-  EXPECT_EQ(f.rt.structure_index.layout_metas[0].layout_version, layout + 1);
-  EXPECT_TRUE(f.rt.structure_index.layout_metas[0].dirty);
-  EXPECT_TRUE(f.rt.index_dirty);
+  EXPECT_EQ(f.rt.data().revision(), revision);
+  EXPECT_TRUE(f.rt.history().undo().undo_entries.empty());
+  EXPECT_EQ(f.rt.structure().index().layout_metas[0].layout_version, layout + 1);
+  EXPECT_TRUE(f.rt.structure().index().layout_metas[0].dirty);
+  EXPECT_TRUE(f.rt.data().index_dirty());
 
   ASSERT_TRUE(copy.apply_transaction(j, core::TransactionOrigin::Remote));
   EXPECT_EQ(copy.resident(1)->payload,
@@ -128,12 +128,12 @@ TEST(CommitTypedCharacter, JournalsOneReplaceSpansAndMarksTheLayoutStale) {
 
 TEST(CommitTypedCharacter, PlainModelTakesTheByteUnmarked) {
   TypingFixture f;
-  auto& model = f.rt.text_models[2];
-  model = TextModel{};
+  data_of(f.rt).set_text_model(2, TextModel{});
+  TextModel& model = *f.rt.live_text_model(2);
   model.text = "z";
   ASSERT_TRUE(live_text_insert_byte(model, 1, 'q'));
   f.rt.commit_typed_character(f.prepared(), SurfaceId::block(2), 1);
-  const auto& op = std::get<core::TextEditOperation>((*f.rt.journal_outbox.back().ops)[0].value);
+  const auto& op = std::get<core::TextEditOperation>((*f.rt.history().journal_outbox().back().ops)[0].value);
   EXPECT_EQ(std::get<0>(op.value).new_spans, (std::vector<InlineSpan>{{"q", {}}}));
 }
 
@@ -207,24 +207,24 @@ TEST(PreAppliedTextOperations, ChoosesRangeWholeTextOrPayload) {
 TEST(CommitPreAppliedText, JournalsWithContentPreconditionAndBumpsOnlyAMatchingLayoutVersion) {
   for (const bool matching : {true, false}) {
     TypingFixture f;
-    const auto layout = f.rt.structure_index.layout_metas[0].layout_version;
+    const auto layout = f.rt.structure().index().layout_metas[0].layout_version;
     auto e = typed_x();
     e.base_layout_version = matching ? layout : layout + 5;
     e.origin = core::TransactionOrigin::Ime;
     f.rt.commit_pre_applied_text(e);
-    ASSERT_EQ(f.rt.journal_outbox.size(), 1u);
-    const auto& j = f.rt.journal_outbox[0];
+    ASSERT_EQ(f.rt.history().journal_outbox().size(), 1u);
+    const auto& j = f.rt.history().journal_outbox()[0];
     EXPECT_EQ(j.id, 40u);
     EXPECT_EQ(j.timestamp, 40u);
     EXPECT_EQ(j.origin, core::TransactionOrigin::Ime);
     EXPECT_EQ(j.affected_blocks, std::vector<BlockId>{1});
     EXPECT_EQ(j.preconditions, (std::vector<core::TransactionPrecondition>{
                                    {core::TransactionPrecondition::Kind::BlockContentVersion, 1, 1}}));
-    EXPECT_EQ(f.rt.last_transaction_id, 40u);
-    EXPECT_EQ(f.rt.structure_index.layout_metas[0].layout_version, matching ? layout + 1 : layout);
-    EXPECT_TRUE(f.rt.structure_index.layout_metas[0].dirty);
-    EXPECT_TRUE(f.rt.index_dirty);
-    EXPECT_TRUE(f.rt.undo_history.undo_entries.empty());
+    EXPECT_EQ(f.rt.data().last_transaction_id(), 40u);
+    EXPECT_EQ(f.rt.structure().index().layout_metas[0].layout_version, matching ? layout + 1 : layout);
+    EXPECT_TRUE(f.rt.structure().index().layout_metas[0].dirty);
+    EXPECT_TRUE(f.rt.data().index_dirty());
+    EXPECT_TRUE(f.rt.history().undo().undo_entries.empty());
   }
 }
 

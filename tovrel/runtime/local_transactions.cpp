@@ -69,10 +69,10 @@ core::EditTransaction transaction_from_operations(std::uint64_t id, core::Transa
 
 namespace {
 std::optional<core::ScrollAnchor> anchor_at_scroll(const DocumentRuntime& rt) {
-  const double y = rt.scroll_state.global_y;
-  auto loc = rt.height_index.locate(y);
-  if (!loc || loc->index >= rt.visible_index.count()) return std::nullopt;
-  const BlockId id = rt.visible_index.ids[loc->index];
+  const double y = rt.layout().scroll().global_y;
+  auto loc = rt.layout().heights().locate(y);
+  if (!loc || loc->index >= rt.structure().visible().count()) return std::nullopt;
+  const BlockId id = rt.structure().visible().ids[loc->index];
   return core::ScrollAnchor::make(id, y - loc->top, 0.0);
 }
 }  // namespace
@@ -84,7 +84,7 @@ std::expected<bool, std::string> DocumentRuntime::commit_local_structure_transac
     std::vector<BlockId> before_selected_blocks, std::vector<BlockId> after_selected_blocks) {
   if (ops.empty()) return false;
   if (inverse_ops.empty()) return std::unexpected(std::string("local structure transaction requires inverse operations"));
-  typing_marks.reset();
+  selection_.clear_typing_marks();
   const std::uint64_t id = take_transaction_id();
   core::EditTransaction t = transaction_from_operations(id, kind, id, std::move(ops), std::move(inverse_ops));
   t.origin = origin;
@@ -97,11 +97,11 @@ std::expected<bool, std::string> DocumentRuntime::commit_local_structure_transac
   auto applied = apply_transaction(t, origin);
   if (!applied) return std::unexpected(display(applied.error()));
   const auto after = anchor_at_scroll(*this);
-  if (!undo_history.undo_entries.empty()) {
-    auto& e = undo_history.undo_entries.back();
+  if (!history_.undo().undo_entries.empty()) {
+    auto& e = history_.edit_undo().undo_entries.back();
     if (e.transaction && e.transaction->id == id) e.transaction->after_anchor = after;
   }
-  if (!journal_outbox.empty() && journal_outbox.back().id == id) journal_outbox.back().after_anchor = after;
+  history_.set_journaled_after_anchor(id, after);
   return true;
 }
 

@@ -12,15 +12,15 @@ using platform::base::saturating_add;
 std::expected<std::pair<BlockId, BlockId>, std::string> DocumentRuntime::insert_media_block(
     core::RichBlockKind kind, core::BlockPayload payload, std::optional<core::AssetSnapshot> asset,
     std::optional<BlockId> anchor, core::TransactionKind transaction_kind) {
-  if (!anchor) anchor = focused_block;
-  if (!anchor && structure_index.len() > 0) anchor = structure_index.ids.back();
+  if (!anchor) anchor = selection_.focused_block();
+  if (!anchor && structure_.index().len() > 0) anchor = structure_.index().ids.back();
   if (!anchor) return std::unexpected(std::string("missing focused block"));
-  auto pos = structure_index.position_of(*anchor);
+  auto pos = structure_.index().position_of(*anchor);
   if (!pos) return std::unexpected(fmt::format("missing block index for {}", *anchor));
   const BlockId media_id = new_block_id();
   const BlockId paragraph_id = new_block_id();
-  const auto parent = structure_index.parents[*pos];
-  const auto depth = structure_index.depths[*pos];
+  const auto parent = structure_.index().parents[*pos];
+  const auto depth = structure_.index().depths[*pos];
   const std::uint64_t at = subtree_end(*pos);
   auto [media_rec, media_payload] = fresh_block_records(media_id, parent, depth, kind, payload);
   auto [para_rec, para_payload] = fresh_block_records(paragraph_id, parent, depth, core::RichBlockKind::paragraph(),
@@ -38,7 +38,7 @@ std::expected<std::pair<BlockId, BlockId>, std::string> DocumentRuntime::insert_
     std::vector<core::EditOperation> inverse{core::AssetEditOperation{core::asset_op::Detach{media_id, *asset}},
                                              core::edit_op::DeleteBlockRange{{at, saturating_add<std::uint64_t>(at, 2)}}};
     std::vector<core::TransactionPrecondition> pre{
-        {core::TransactionPrecondition::Kind::StructureVersion, structure_index.structure_version, 0},
+        {core::TransactionPrecondition::Kind::StructureVersion, structure_.index().structure_version, 0},
         {core::TransactionPrecondition::Kind::BlockAbsent, media_id, 0},
         {core::TransactionPrecondition::Kind::BlockAbsent, paragraph_id, 0}};
     PLATFORM_TRY_VOID(commit_local_structure_transaction(transaction_kind, core::TransactionOrigin::Import, std::move(ops),
@@ -65,9 +65,9 @@ std::expected<bool, std::string> DocumentRuntime::set_video_source(BlockId id, s
   PayloadCommitRequest req;
   req.ops.push_back(core::BlockEditOperation{core::block_op::ReplacePayload{id, r->kind, r->payload, r->kind, next}});
   std::vector<core::AssetSnapshot> attached;
-  if (auto it = block_assets.find(id); it != block_assets.end())
+  if (auto it = data_.block_assets().find(id); it != data_.block_assets().end())
     for (std::uint64_t asset_id : it->second)
-      if (auto a = assets.find(asset_id); a != assets.end()) attached.push_back(a->second);
+      if (auto a = data_.assets().find(asset_id); a != data_.assets().end()) attached.push_back(a->second);
   for (const auto& a : attached) req.ops.push_back(core::AssetEditOperation{core::asset_op::Detach{id, a}});
   if (asset) {
     req.ops.push_back(core::AssetEditOperation{core::asset_op::Attach{id, *asset}});

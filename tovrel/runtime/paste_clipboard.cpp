@@ -139,7 +139,7 @@ PasteOutcome DocumentRuntime::commit_surface_rich_text(const core::SurfaceId& su
   t.preconditions.push_back({core::TransactionPrecondition::Kind::BlockContentVersion, surface.block_id, r->content_version});
   t.before_selection = before;
   t.after_selection = after;
-  if (auto loc = locate_y(scroll_state.global_y)) {
+  if (auto loc = locate_y(layout_.scroll().global_y)) {
     t.before_anchor = core::ScrollAnchor::make(loc->block_id, loc->block_offset, 0.0);
     t.after_anchor = t.before_anchor;
   }
@@ -149,12 +149,12 @@ PasteOutcome DocumentRuntime::commit_surface_rich_text(const core::SurfaceId& su
 }
 
 PasteOutcome DocumentRuntime::replace_focused_range_with_rich_text_spans(const std::vector<core::InlineSpan>& spans) {
-  if (spans.empty() || table_cell_focus || !focused_block) return false;
+  if (spans.empty() || selection_.table_cell_focus() || !selection_.focused_block()) return false;
   auto edit = resolve_platform_edit_surface(std::nullopt);
   if (!edit || edit->surface.kind != core::SurfaceId::Kind::Block) return false;
   const BlockId id = edit->surface.block_id;
-  if (id != *focused_block)
-    return std::unexpected(fmt::format("focused rich text target mismatch: focused={} edit={}", *focused_block, id));
+  if (id != *selection_.focused_block())
+    return std::unexpected(fmt::format("focused rich text target mismatch: focused={} edit={}", *selection_.focused_block(), id));
   auto target = resolve_text_target(edit->surface);
   if (!target || !target->rich) return false;
   const std::uint64_t caret = saturating_add<std::uint64_t>(edit->start, core::rich_text_len(spans));
@@ -164,24 +164,21 @@ PasteOutcome DocumentRuntime::replace_focused_range_with_rich_text_spans(const s
                                                    core::TransactionKind::Paste, core::TransactionOrigin::Import, true,
                                                    caret));
   if (!changed) return false;
-  document_selection.reset();
-  focused_range.reset();
-  selection_anchor.reset();
-  if (!editing_session) {
+  selection_.clear_text_selection();
+  if (!selection_.editing_session()) {
     // A focused block without a session gets one, with the caret after the paste.
     PLATFORM_TRY_VOID(place_edit_caret(id, caret));
   } else {
-    editing_session->surface = edit->surface;
-    collapse_caret_range(*editing_session, caret);
+    selection_.collapse_session_caret(edit->surface, caret);
   }
   if (input_trace_on()) {
     const ResidentPayload* r = resident(id);
-    const auto model = text_models.find(id);
+    const auto model = data_.text_models().find(id);
     trace_input_runtime(
         "replace_focused_range_with_rich_text_spans.end",
         fmt::format("block={} caret_after={} content_version={} text_len={}", id,
-                    platform::base::debug(focused_block == id ? std::optional(caret) : std::nullopt),
-                    r != nullptr ? r->content_version : 0, model != text_models.end() ? model->second.text.size() : 0));
+                    platform::base::debug(selection_.focused_block() == id ? std::optional(caret) : std::nullopt),
+                    r != nullptr ? r->content_version : 0, model != data_.text_models().end() ? model->second.text.size() : 0));
   }
   return true;
 }
@@ -189,10 +186,10 @@ PasteOutcome DocumentRuntime::replace_focused_range_with_rich_text_spans(const s
 PasteOutcome DocumentRuntime::paste_inline_spans(const std::vector<core::InlineSpan>& spans) {
   const auto surface = editing_surface();
   const bool auxiliary = surface && is_auxiliary_surface(*surface);
-  if (!auxiliary && !table_cell_focus) return replace_focused_range_with_rich_text_spans(spans);
+  if (!auxiliary && !selection_.table_cell_focus()) return replace_focused_range_with_rich_text_spans(spans);
   if (!auxiliary) {
     // The edited table cell, at its own text selection.
-    const TableCellFocus f = *table_cell_focus;
+    const TableCellFocus f = *selection_.table_cell_focus();
     const auto cell = core::SurfaceId::table_cell(f.block_id, f.row, f.column);
     auto edit = resolve_platform_edit_surface(std::nullopt);
     auto target = resolve_text_target(cell);
@@ -204,16 +201,8 @@ PasteOutcome DocumentRuntime::paste_inline_spans(const std::vector<core::InlineS
                                                      core::TransactionKind::Paste, core::TransactionOrigin::Import,
                                                      true, caret));
     if (!changed) return false;
-    if (table_cell_focus) {
-      table_cell_focus->caret_offset = caret;
-      table_cell_focus->caret_slots[0] = table_cell_focus->caret_slots[1] = caret;
-      table_cell_focus->flags = 1;
-    }
-    table_cell_text_selection = std::pair{caret, caret};
-    if (focused_block && editing_session) {
-      editing_session->surface = cell;
-      collapse_caret_range(*editing_session, caret);
-    }
+    selection_.place_table_cell_caret(caret);
+    if (selection_.focused_block()) selection_.collapse_session_caret(cell, caret);
     return true;
   }
   auto edit = resolve_platform_edit_surface(std::nullopt);
@@ -227,7 +216,7 @@ PasteOutcome DocumentRuntime::paste_inline_spans(const std::vector<core::InlineS
                                                    core::TransactionKind::Paste, core::TransactionOrigin::Import, true,
                                                    caret));
   if (!changed) return false;
-  if (focused_block && editing_session) collapse_caret_range(*editing_session, caret);
+  if (selection_.focused_block()) selection_.collapse_session_caret(std::nullopt, caret);
   return true;
 }
 
@@ -242,7 +231,7 @@ PasteOutcome DocumentRuntime::paste_clipboard_selection(const core::ClipboardSel
   if (const auto* i = std::get_if<core::InlineSelection>(&selection)) return paste_inline_spans(i->spans);
   if (std::holds_alternative<core::DocumentLinkSelection>(selection)) return paste_inline_spans(flatten_selection(selection));
   if (const auto* f = std::get_if<core::TextFragmentsSelection>(&selection)) {
-    if (table_cell_focus) return paste_inline_spans(flatten_selection(selection));
+    if (selection_.table_cell_focus()) return paste_inline_spans(flatten_selection(selection));
     if (f->fragments.empty()) return false;
     if (f->fragments.size() == 1) return replace_focused_range_with_rich_text_spans(f->fragments.front().spans);
     return paste_text_fragments(*this, f->fragments);
@@ -258,16 +247,16 @@ PasteOutcome DocumentRuntime::paste_clipboard_selection(const core::ClipboardSel
   auto before = capture_selection_before();
   std::optional<BlockId> anchor;
   std::optional<std::size_t> best;
-  for (BlockId id : selected_blocks)
-    if (auto p = structure_index.position_of(id); p && (!best || *p > *best)) best = p;
-  if (best) anchor = structure_index.ids[*best];
-  else if (focused_block) anchor = focused_block;
-  else if (structure_index.len() > 0) anchor = structure_index.ids.back();
+  for (BlockId id : selection_.selected_blocks())
+    if (auto p = structure_.index().position_of(id); p && (!best || *p > *best)) best = p;
+  if (best) anchor = structure_.index().ids[*best];
+  else if (selection_.focused_block()) anchor = selection_.focused_block();
+  else if (structure_.index().len() > 0) anchor = structure_.index().ids.back();
   if (!anchor) return std::unexpected(std::string("document has no paste anchor"));
-  auto pos = structure_index.position_of(*anchor);
+  auto pos = structure_.index().position_of(*anchor);
   if (!pos) return std::unexpected(std::string("paste anchor is missing"));
-  const auto anchor_parent = structure_index.parents[*pos];
-  const auto anchor_depth = structure_index.depths[*pos];
+  const auto anchor_parent = structure_.index().parents[*pos];
+  const auto anchor_depth = structure_.index().depths[*pos];
 
   std::unordered_map<BlockId, BlockId> ids;
   for (const auto& b : blocks) ids.emplace(b.source_id, new_block_id());

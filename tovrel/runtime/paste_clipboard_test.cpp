@@ -43,7 +43,7 @@ TEST(PasteClipboard, RichTextAtCaretAndUndo) {
   const auto* r = rt.resident(1)->payload.get_if<core::RichTextBody>();
   ASSERT_EQ(r->spans.size(), 3u);
   EXPECT_EQ(r->spans[1].text, " big");
-  EXPECT_EQ(rt.editing_session->caret(), 12u);  // bytes, not characters
+  EXPECT_EQ(rt.selection().editing_session()->caret(), 12u);  // bytes, not characters
   ASSERT_TRUE(rt.undo());
   EXPECT_EQ(rt.resident(1)->payload, rich("Hello"));
   EXPECT_EQ(rt.paste_clipboard_selection(core::InlineSelection{}), false);
@@ -58,7 +58,7 @@ TEST(PasteClipboard, UnsafeContentIsRefusedBeforeAnythingChanges) {
   core::DocumentLinkSelection link{"Doc", "data:text/html,x"};
   EXPECT_FALSE(rt.paste_clipboard_selection(link));
   EXPECT_EQ(rt.resident(1)->payload, before);
-  EXPECT_TRUE(rt.undo_history.undo_entries.empty());
+  EXPECT_TRUE(rt.history().undo().undo_entries.empty());
 }
 
 TEST(PasteClipboard, BlocksGetFreshIdsAfterTheAnchor) {
@@ -67,13 +67,13 @@ TEST(PasteClipboard, BlocksGetFreshIdsAfterTheAnchor) {
   core::BlocksSelection blocks{{{50, std::nullopt, 3, RichBlockKind(V::Toggle), rich("t")},
                                 {51, 50, 4, RichBlockKind::paragraph(), rich("inner")}}};
   ASSERT_EQ(rt.paste_clipboard_selection(blocks), true);
-  EXPECT_EQ(rt.structure_index.ids, (std::vector<BlockId>{1, 3, 4, 2}));
-  EXPECT_EQ(rt.structure_index.parents[2], std::optional<BlockId>(3));
-  EXPECT_EQ(rt.structure_index.depths[2], 1);
-  EXPECT_EQ(rt.focused_block, std::optional<BlockId>(3));
-  EXPECT_EQ(rt.editing_session->caret(), 1u);
+  EXPECT_EQ(rt.structure().index().ids, (std::vector<BlockId>{1, 3, 4, 2}));
+  EXPECT_EQ(rt.structure().index().parents[2], std::optional<BlockId>(3));
+  EXPECT_EQ(rt.structure().index().depths[2], 1);
+  EXPECT_EQ(rt.selection().focused_block(), std::optional<BlockId>(3));
+  EXPECT_EQ(rt.selection().editing_session()->caret(), 1u);
   ASSERT_TRUE(rt.undo());
-  EXPECT_EQ(rt.structure_index.ids, (std::vector<BlockId>{1, 2}));
+  EXPECT_EQ(rt.structure().index().ids, (std::vector<BlockId>{1, 2}));
 }
 
 TEST(PasteClipboard, TableIntoCellsGrowsAndUnmerges) {
@@ -83,26 +83,26 @@ TEST(PasteClipboard, TableIntoCellsGrowsAndUnmerges) {
   table.rows[1].cells[0].merge = core::TableCellMerge::covered(0, 0);
   table.rows[1].cells[1].merge = core::TableCellMerge::covered(0, 0);
   auto rt = build({rec(1, RichBlockKind(V::Table))}, {payload(1, RichBlockKind(V::Table), table)});
-  const auto before = *rt.table_runtimes.at(1)->payload;
-  rt.table_cell_focus = TableCellFocus{1, 1, 1};
+  const auto before = *rt.data().table_runtimes().at(1)->payload;
+  rt.selection().set_table_cell_focus(TableCellFocus{1, 1, 1});
   ASSERT_EQ(rt.paste_clipboard_selection(core::TableSelection{grid({{"1", "2"}, {"3", "4"}})}), true);
-  const auto& after = *rt.table_runtimes.at(1)->payload;
+  const auto& after = *rt.data().table_runtimes().at(1)->payload;
   EXPECT_EQ(after.rows.size(), 3u);
   EXPECT_EQ(after.rows[0].cells[0].merge, core::TableCellMerge::unmerged());  // the cut merge is dissolved
   EXPECT_EQ(core::TablePayload::cell_plain_text(after.rows, 2, 2), std::optional<std::string>("4"));
 
-  rt.table_cell_focus = TableCellFocus{1, 2, 2};
+  rt.selection().set_table_cell_focus(TableCellFocus{1, 2, 2});
   ASSERT_EQ(rt.paste_clipboard_selection(core::TableSelection{grid({{"x", "y"}, {"z", "w"}})}), true);
-  const auto& grown = *rt.table_runtimes.at(1)->payload;
+  const auto& grown = *rt.data().table_runtimes().at(1)->payload;
   EXPECT_EQ(grown.rows.size(), 4u);
   EXPECT_EQ(grown.column_count(), 4u);
   EXPECT_EQ(core::TablePayload::cell_plain_text(grown.rows, 3, 3), std::optional<std::string>("w"));
-  EXPECT_EQ(rt.table_cell_focus->row, 2u);
+  EXPECT_EQ(rt.selection().table_cell_focus()->row, 2u);
   ASSERT_TRUE(rt.undo());
   ASSERT_TRUE(rt.undo());
-  EXPECT_EQ(*rt.table_runtimes.at(1)->payload, before);
+  EXPECT_EQ(*rt.data().table_runtimes().at(1)->payload, before);
 
-  rt.table_cell_focus = TableCellFocus{1, 2, 0};
+  rt.selection().set_table_cell_focus(TableCellFocus{1, 2, 0});
   EXPECT_EQ(rt.paste_clipboard_selection(core::TableSelection{grid({{"g", "h", "i"}})}), false)
       << "pasting an identical block changes nothing";
 }
@@ -114,12 +114,12 @@ TEST(ReplaceInPlace, ShortcutKindChangeKeepsPlaceAndMovesCaret) {
   ASSERT_TRUE(rt.replace_block_in_place(1, RichBlockKind::heading(1), rich("Hell\xc3\xa9"), true));
   EXPECT_EQ(rt.resident(1)->kind, RichBlockKind::heading(1));
   EXPECT_EQ(rt.resident(1)->content_version, version + 1);
-  EXPECT_EQ(rt.structure_index.kind_tags[0], 2);
-  EXPECT_EQ(rt.editing_session->caret(), 6u);
+  EXPECT_EQ(rt.structure().index().kind_tags[0], 2);
+  EXPECT_EQ(rt.selection().editing_session()->caret(), 6u);
   ASSERT_TRUE(rt.replace_block_in_place(1, RichBlockKind(V::Table), rich("abc"), false));
   EXPECT_TRUE(rt.resident(1)->payload.get_if<core::TablePayload>());
   EXPECT_EQ(rt.resident(1)->content_version, version + 1);
-  EXPECT_TRUE(rt.undo_history.undo_entries.empty());
+  EXPECT_TRUE(rt.history().undo().undo_entries.empty());
 }
 
 }  // namespace
@@ -137,14 +137,14 @@ TEST(PasteClipboard, TextFragmentsSplitTheFocusedBlock) {
   ASSERT_EQ(rt.paste_clipboard_selection(core::TextFragmentsSelection{{a, b}}), true);
   EXPECT_EQ(rt.resident(1)->kind, RichBlockKind::paragraph());  // a partial range keeps the kind
   EXPECT_EQ(rt.resident(1)->payload.plain_text(), "abX");
-  ASSERT_EQ(rt.structure_index.len(), 2u);
-  const BlockId added = rt.structure_index.ids[1];
+  ASSERT_EQ(rt.structure().index().len(), 2u);
+  const BlockId added = rt.structure().index().ids[1];
   EXPECT_EQ(rt.resident(added)->payload.plain_text(), "YZcd");
-  EXPECT_EQ(rt.focused_block, std::optional<BlockId>(added));
-  EXPECT_EQ(rt.editing_session->caret(), 2u);
+  EXPECT_EQ(rt.selection().focused_block(), std::optional<BlockId>(added));
+  EXPECT_EQ(rt.selection().editing_session()->caret(), 2u);
   ASSERT_TRUE(rt.undo());
   EXPECT_EQ(rt.resident(1)->payload, rich("abcd"));
-  EXPECT_EQ(rt.structure_index.len(), 1u);
+  EXPECT_EQ(rt.structure().index().len(), 1u);
 }
 
 }  // namespace
@@ -191,20 +191,20 @@ Prepare edit_block(BlockId id, std::uint64_t caret) {
 Prepare edit_surface(BlockId id, SurfaceId surface, Range range) {
   return [=](DocumentRuntime& rt) {
     ASSERT_TRUE(rt.place_edit_caret(id, 0));
-    rt.editing_session->surface = surface;
-    rt.editing_session->range_start = range.first;
-    rt.editing_session->range_end = range.second;
-    rt.editing_session->set_caret(range.second);
+    edit_session(rt, [&](EditingSession& s) { s.surface = surface; });
+    edit_session(rt, [&](EditingSession& s) { s.range_start = range.first; });
+    edit_session(rt, [&](EditingSession& s) { s.range_end = range.second; });
+    edit_session(rt, [&](EditingSession& s) { s.set_caret(range.second); });
   };
 }
 Prepare edit_cell(std::uint64_t row, std::uint64_t column, Range range) {
   return [=](DocumentRuntime& rt) {
     ASSERT_TRUE(rt.place_edit_caret(5, 0));
-    rt.editing_session->surface = SurfaceId::table_cell(5, row, column);
-    rt.table_cell_focus = TableCellFocus{5, row, column, range.second, {range.second, range.second}, 0};
-    rt.table_cell_text_selection = range;
-    rt.editing_session->range_start = range.first;
-    rt.editing_session->range_end = range.second;
+    edit_session(rt, [&](EditingSession& s) { s.surface = SurfaceId::table_cell(5, row, column); });
+    rt.selection().set_table_cell_focus(TableCellFocus{5, row, column, range.second, {range.second, range.second}, 0});
+    rt.selection().set_table_cell_text_selection(range);
+    edit_session(rt, [&](EditingSession& s) { s.range_start = range.first; });
+    edit_session(rt, [&](EditingSession& s) { s.range_end = range.second; });
   };
 }
 
@@ -265,16 +265,16 @@ TEST(PasteSurfaces, EveryTextSurfaceTakesThePasteAndUndoRestoresIt) {
     c.setup(rt);
     const auto before = rt.resident(c.surface.block_id)->payload;
     const auto other = rt.resident(2)->payload;
-    const auto history = rt.undo_history.undo_entries.size();
+    const auto history = rt.history().undo().undo_entries.size();
     ASSERT_EQ(rt.paste_clipboard_selection(c.selection), true) << c.name;
     EXPECT_EQ(rt.resolve_text_target(c.surface)->spans, c.expected) << c.name;
-    EXPECT_EQ(rt.editing_session->caret(), c.caret) << c.name;
-    EXPECT_EQ(rt.editing_session->range_start, c.caret) << c.name;
-    EXPECT_EQ(rt.editing_session->range_end, c.caret) << c.name;
-    EXPECT_EQ(rt.editing_session->surface, c.surface) << c.name;
+    EXPECT_EQ(rt.selection().editing_session()->caret(), c.caret) << c.name;
+    EXPECT_EQ(rt.selection().editing_session()->range_start, c.caret) << c.name;
+    EXPECT_EQ(rt.selection().editing_session()->range_end, c.caret) << c.name;
+    EXPECT_EQ(rt.selection().editing_session()->surface, c.surface) << c.name;
     EXPECT_EQ(rt.editing_surface(), c.surface) << c.name << ": the surface stays current after its own edit";
-    EXPECT_EQ(rt.undo_history.undo_entries.size(), history + 1) << c.name << ": one transaction";
-    const auto& t = rt.journal_outbox.back();
+    EXPECT_EQ(rt.history().undo().undo_entries.size(), history + 1) << c.name << ": one transaction";
+    const auto& t = rt.history().journal_outbox().back();
     EXPECT_EQ(t.kind, core::TransactionKind::Paste) << c.name;
     if (c.surface.kind == SurfaceId::Kind::Block) {
       const core::TextPosition caret{c.surface.block_id, c.caret, core::TextAffinity::Downstream};
@@ -283,8 +283,8 @@ TEST(PasteSurfaces, EveryTextSurfaceTakesThePasteAndUndoRestoresIt) {
       EXPECT_FALSE(t.before_selection || t.after_selection) << c.name << ": surfaces carry no selection";
     }
     if (c.surface.kind == SurfaceId::Kind::TableCell) {
-      EXPECT_EQ(rt.table_cell_focus->caret_offset, c.caret) << c.name;
-      EXPECT_EQ(rt.table_cell_text_selection, (Range{c.caret, c.caret})) << c.name;
+      EXPECT_EQ(rt.selection().table_cell_focus()->caret_offset, c.caret) << c.name;
+      EXPECT_EQ(rt.selection().table_cell_text_selection(), (Range{c.caret, c.caret})) << c.name;
     }
     ASSERT_TRUE(rt.undo()) << c.name;
     EXPECT_EQ(rt.resident(c.surface.block_id)->payload, before)
@@ -311,7 +311,7 @@ TEST(PasteSurfaces, InapplicablePastesChangeNothing) {
       {"same text into a cell", edit_cell(0, 0, {0, 3}), core::InlineSelection{{{"abc", {}}}}},
       {"a code block takes no rich text", [](DocumentRuntime& rt) {
          ASSERT_TRUE(rt.place_edit_caret(2, 0));
-         rt.editing_session->surface = SurfaceId::ephemeral(2, 1);
+         edit_session(rt, [&](EditingSession& s) { s.surface = SurfaceId::ephemeral(2, 1); });
        }, core::InlineSelection{{{"x", {}}}}},
   };
   for (const auto& c : cases) {
@@ -320,8 +320,8 @@ TEST(PasteSurfaces, InapplicablePastesChangeNothing) {
     const auto snapshot = rt.resident_payload_snapshot();
     EXPECT_EQ(rt.paste_clipboard_selection(c.selection), false) << c.name;
     EXPECT_EQ(rt.resident_payload_snapshot(), snapshot) << c.name;
-    EXPECT_TRUE(rt.undo_history.undo_entries.empty()) << c.name;
-    EXPECT_TRUE(rt.journal_outbox.empty()) << c.name;
+    EXPECT_TRUE(rt.history().undo().undo_entries.empty()) << c.name;
+    EXPECT_TRUE(rt.history().journal_outbox().empty()) << c.name;
   }
 }
 
@@ -335,7 +335,7 @@ TEST(PasteSurfaces, ErrorsNameTheSurfaceAndChangeNothing) {
   const std::vector<Case> cases = {
       {"edit target is not the focused block", [](DocumentRuntime& rt) {
          ASSERT_TRUE(rt.place_edit_caret(1, 0));
-         rt.editing_session->surface = SurfaceId::block(2);
+         edit_session(rt, [&](EditingSession& s) { s.surface = SurfaceId::block(2); });
        }, core::InlineSelection{{{"x", {}}}}, "focused rich text target mismatch: focused=1 edit=2"},
       {"cell outside the table", edit_cell(9, 0, {0, 0}), core::InlineSelection{{{"x", {}}}},
        "missing table text surface TableCell { block_id: 5, row: 9, column: 0 }"},
@@ -355,7 +355,7 @@ TEST(PasteSurfaces, ErrorsNameTheSurfaceAndChangeNothing) {
     ASSERT_FALSE(out) << c.name;
     EXPECT_EQ(out.error(), c.error) << c.name;
     EXPECT_EQ(rt.resident_payload_snapshot(), snapshot) << c.name;
-    EXPECT_TRUE(rt.undo_history.undo_entries.empty()) << c.name;
+    EXPECT_TRUE(rt.history().undo().undo_entries.empty()) << c.name;
   }
 }
 
@@ -386,8 +386,8 @@ TEST(PasteSurfaces, UndoRestoresSurfacesHeldOutsideNormalForm) {
       {"covered cell edits its origin", 2, SurfaceId::table_cell(2, 0, 1),
        [](DocumentRuntime& d) {
          ASSERT_TRUE(d.place_edit_caret(2, 0));
-         d.editing_session->surface = SurfaceId::table_cell(2, 0, 1);
-         d.table_cell_focus = TableCellFocus{2, 0, 1, 4, {4, 4}, 0};
+         edit_session(d, [&](EditingSession& s) { s.surface = SurfaceId::table_cell(2, 0, 1); });
+         d.selection().set_table_cell_focus(TableCellFocus{2, 0, 1, 4, {4, 4}, 0});
        },
        {{"abcd", {}}, {"new", {InlineMark::bold()}}}},
   };
@@ -428,7 +428,7 @@ TEST(PasteSurfaces, TablePasteKeepsTheCellFocusAtItsStart) {
   auto rt = every_surface();
   edit_cell(0, 0, {2, 5})(rt);
   const auto before = rt.resident(5)->payload;
-  rt.editing_session->selection_generation = 4;
+  edit_session(rt, [&](EditingSession& s) { s.selection_generation = 4; });
   core::TablePayload copied;
   copied.rows.resize(1);
   copied.rows[0].cells.resize(2);
@@ -437,10 +437,10 @@ TEST(PasteSurfaces, TablePasteKeepsTheCellFocusAtItsStart) {
   copied.normalize_grid();
   ASSERT_EQ(rt.paste_clipboard_selection(core::TableSelection{copied}), true);
   EXPECT_EQ(rt.table_cell_text(5, 0, 1), std::optional<std::string>("q"));
-  EXPECT_EQ(rt.editing_session->surface, SurfaceId::table_cell(5, 0, 0));
-  EXPECT_EQ(rt.editing_session->caret(), 0u);
-  EXPECT_EQ(rt.editing_session->selection_generation, 5u) << "the collapsed range moved";
-  EXPECT_EQ(rt.table_cell_focus->caret_offset, 0u);
+  EXPECT_EQ(rt.selection().editing_session()->surface, SurfaceId::table_cell(5, 0, 0));
+  EXPECT_EQ(rt.selection().editing_session()->caret(), 0u);
+  EXPECT_EQ(rt.selection().editing_session()->selection_generation, 5u) << "the collapsed range moved";
+  EXPECT_EQ(rt.selection().table_cell_focus()->caret_offset, 0u);
   ASSERT_TRUE(rt.undo());
   EXPECT_EQ(rt.resident(5)->payload, before);
 }

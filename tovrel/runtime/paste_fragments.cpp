@@ -34,13 +34,13 @@ std::vector<InlineSpan> concat(std::vector<InlineSpan> a, const std::vector<Inli
 
 PasteOutcome paste_text_fragments(DocumentRuntime& rt, const std::vector<core::ClipboardBlockFragment>& fragments) {
   std::optional<SelectionReplacementPlan> plan;
-  if (rt.document_selection && rt.document_selection->anchor.block_id != rt.document_selection->focus.block_id) {
-    PLATFORM_TRY(auto p, rt.build_selection_replacement(*rt.document_selection));
+  if (rt.selection().document_selection() && rt.selection().document_selection()->anchor.block_id != rt.selection().document_selection()->focus.block_id) {
+    PLATFORM_TRY(auto p, rt.build_selection_replacement(*rt.selection().document_selection()));
     plan = std::move(p);
   }
-  std::optional<BlockId> target_id = plan ? std::optional(plan->start_block) : rt.focused_block;
+  std::optional<BlockId> target_id = plan ? std::optional(plan->start_block) : rt.selection().focused_block();
   if (!target_id) return std::unexpected(std::string("missing focused block"));
-  auto pos = rt.structure_index.position_of(*target_id);
+  auto pos = rt.structure().index().position_of(*target_id);
   if (!pos) return std::unexpected(std::string("focused block is missing from index"));
   const ResidentPayload* target = rt.resident(*target_id);
   if (target == nullptr) return std::unexpected(std::string("focused payload is not loaded"));
@@ -60,10 +60,10 @@ PasteOutcome paste_text_fragments(DocumentRuntime& rt, const std::vector<core::C
     end = boundary_down(end_text, plan->end_offset);
     tail = core::RichText::splice(end_rich->spans, 0, end, {});
   } else {
-    const auto& sel = rt.document_selection;
-    if (rt.focused_range && rt.focused_range->first < rt.focused_range->second) {
-      start = boundary_up(text, rt.focused_range->first);
-      end = boundary_up(text, rt.focused_range->second);
+    const auto& sel = rt.selection().document_selection();
+    if (rt.selection().focused_range() && rt.selection().focused_range()->first < rt.selection().focused_range()->second) {
+      start = boundary_up(text, rt.selection().focused_range()->first);
+      end = boundary_up(text, rt.selection().focused_range()->second);
     } else if (sel && sel->anchor.block_id == *target_id && sel->focus.block_id == *target_id &&
                sel->anchor.offset != sel->focus.offset) {
       start = boundary_up(text, std::min(sel->anchor.offset, sel->focus.offset));
@@ -84,8 +84,8 @@ PasteOutcome paste_text_fragments(DocumentRuntime& rt, const std::vector<core::C
     new_kind = first.kind;
   core::BlockPayload new_payload = core::BlockPayload::rich_text(normalize_inline_spans(concat(head, first.spans)));
 
-  const auto parent = rt.structure_index.parents[*pos];
-  const auto depth = rt.structure_index.depths[*pos];
+  const auto parent = rt.structure().index().parents[*pos];
+  const auto depth = rt.structure().index().depths[*pos];
   std::vector<core::BlockIndexRecord> records;
   std::vector<core::BlockPayloadRecord> payloads;
   for (std::size_t i = 1; i < fragments.size(); ++i) {
@@ -104,7 +104,7 @@ PasteOutcome paste_text_fragments(DocumentRuntime& rt, const std::vector<core::C
   const std::uint64_t caret = core::rich_text_len(fragments.back().spans);
 
   std::vector<core::TransactionPrecondition> pre{
-      {core::TransactionPrecondition::Kind::StructureVersion, rt.structure_index.structure_version, 0},
+      {core::TransactionPrecondition::Kind::StructureVersion, rt.structure().index().structure_version, 0},
       {core::TransactionPrecondition::Kind::BlockContentVersion, *target_id, target->content_version}};
   block_absent_preconditions(pre, records);
   std::vector<core::EditOperation> ops{core::BlockEditOperation{

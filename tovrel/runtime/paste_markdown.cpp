@@ -158,7 +158,7 @@ PastePlan table_planner(DocumentRuntime& rt, std::vector<NewBlock> blocks, const
   plan.caret_block = holder != blocks.rend() ? holder->id : t.id;
   plan.caret_offset =
       holder == blocks.rbegin() && holder != blocks.rend() && suffix_nonempty ? core::rich_text_plain_text(suffix).size() : 0;
-  for (auto& b : blocks) push_records(plan, b, rt.document_id);
+  for (auto& b : blocks) push_records(plan, b, rt.data().document_id());
   return plan;
 }
 
@@ -166,27 +166,27 @@ PastePlan table_planner(DocumentRuntime& rt, std::vector<NewBlock> blocks, const
 
 PasteOutcome DocumentRuntime::paste_markdown(const MarkdownPasteDocument& document, core::TransactionKind kind,
                                              core::TransactionOrigin origin) {
-  std::optional<core::DocumentSelection> before = document_selection;
-  if (!before && focused_block && editing_session && editing_session->surface == core::SurfaceId::block(*focused_block))
-    if (auto caret = caret_text_position(*focused_block)) before = core::DocumentSelection{*caret, *caret};
+  std::optional<core::DocumentSelection> before = selection_.document_selection();
+  if (!before && selection_.focused_block() && selection_.editing_session() && selection_.editing_session()->surface == core::SurfaceId::block(*selection_.focused_block()))
+    if (auto caret = caret_text_position(*selection_.focused_block())) before = core::DocumentSelection{*caret, *caret};
   const auto before_blocks = sorted_selected_blocks();
 
   std::optional<SelectionReplacementPlan> cross;
-  if (document_selection && document_selection->anchor.block_id != document_selection->focus.block_id) {
-    PLATFORM_TRY(auto plan, build_selection_replacement(*document_selection));
+  if (selection_.document_selection() && selection_.document_selection()->anchor.block_id != selection_.document_selection()->focus.block_id) {
+    PLATFORM_TRY(auto plan, build_selection_replacement(*selection_.document_selection()));
     cross = std::move(plan);
   }
   std::optional<BlockId> target_id;
   if (cross) target_id = cross->start_block;
-  else if (editing_session && focused_block) target_id = focused_block;
+  else if (selection_.editing_session() && selection_.focused_block()) target_id = selection_.focused_block();
   else {
     std::optional<std::size_t> best;
-    for (BlockId id : selected_blocks)
-      if (auto p = structure_index.position_of(id); p && (!best || *p < *best)) best = p;
-    if (best) target_id = structure_index.ids[*best];
+    for (BlockId id : selection_.selected_blocks())
+      if (auto p = structure_.index().position_of(id); p && (!best || *p < *best)) best = p;
+    if (best) target_id = structure_.index().ids[*best];
   }
   if (!target_id) return std::unexpected(std::string("missing focused block"));
-  auto pos = structure_index.position_of(*target_id);
+  auto pos = structure_.index().position_of(*target_id);
   if (!pos) return std::unexpected(std::string("focused block is missing from index"));
   const ResidentPayload* target = resident(*target_id);
   if (target == nullptr) return std::unexpected(fmt::format("missing payload for block {}", *target_id));
@@ -220,14 +220,14 @@ PasteOutcome DocumentRuntime::paste_markdown(const MarkdownPasteDocument& docume
   }
   if (document.blocks.empty()) return false;
 
-  TargetPlace place{*target_id, structure_index.parents[*pos], structure_index.depths[*pos], target->kind, target->payload};
+  TargetPlace place{*target_id, structure_.index().parents[*pos], structure_.index().depths[*pos], target->kind, target->payload};
   const bool has_table = std::any_of(document.blocks.begin(), document.blocks.end(),
                                      [](const NewBlock& b) { return b.kind.is(core::RichBlockKind::Variant::Table); });
   PastePlan plan = has_table ? table_planner(*this, document.blocks, place, prefix, suffix)
-                             : merge_planner(document.blocks, place, prefix, suffix, document_id);
+                             : merge_planner(document.blocks, place, prefix, suffix, data_.document_id());
 
   std::vector<core::TransactionPrecondition> pre{
-      {core::TransactionPrecondition::Kind::StructureVersion, structure_index.structure_version, 0},
+      {core::TransactionPrecondition::Kind::StructureVersion, structure_.index().structure_version, 0},
       {core::TransactionPrecondition::Kind::BlockContentVersion, *target_id, target->content_version}};
   block_absent_preconditions(pre, plan.records);
 
@@ -255,8 +255,8 @@ PasteOutcome DocumentRuntime::paste_markdown(const MarkdownPasteDocument& docume
                                                     before, core::DocumentSelection{caret, caret}, before_blocks, {}));
   PLATFORM_TRY_VOID(place_edit_caret(plan.caret_block, plan.caret_offset));
   if (markdown_trace_on()) {
-    const std::optional<BlockId> focus = editing_session ? focused_block : std::nullopt;
-    markdown_trace("apply.done", fmt::format("current_block={} total_blocks={} focus={}", *target_id, structure_index.len(),
+    const std::optional<BlockId> focus = selection_.editing_session() ? selection_.focused_block() : std::nullopt;
+    markdown_trace("apply.done", fmt::format("current_block={} total_blocks={} focus={}", *target_id, structure_.index().len(),
                                              platform::base::debug(focus)));
   }
   return true;

@@ -67,10 +67,10 @@ void dissolve_cut_merges(core::TablePayload& t, std::uint64_t r0, std::uint64_t 
 }  // namespace
 
 PasteOutcome DocumentRuntime::paste_table_into_cells(const TableClipboard& clipboard) {
-  if (!table_cell_focus) return false;
-  const BlockId block = table_cell_focus->block_id;
-  auto rt = table_runtimes.find(block);
-  if (rt == table_runtimes.end()) return std::unexpected(fmt::format("missing table runtime for block {}", block));
+  if (!selection_.table_cell_focus()) return false;
+  const BlockId block = selection_.table_cell_focus()->block_id;
+  auto rt = data_.table_runtimes().find(block);
+  if (rt == data_.table_runtimes().end()) return std::unexpected(fmt::format("missing table runtime for block {}", block));
   // Pasted content comes from outside: it passes the clipboard's limits and
   // link checks before any of it is laid out or installed.
   core::ClipboardCounts counts;
@@ -80,7 +80,7 @@ PasteOutcome DocumentRuntime::paste_table_into_cells(const TableClipboard& clipb
   const std::uint64_t n = clipboard.table.rows.size();
   const std::uint64_t w = width_of(clipboard.table);
   if (n == 0 || w == 0) return false;
-  const std::uint64_t r0 = table_cell_focus->row, c0 = table_cell_focus->column;
+  const std::uint64_t r0 = selection_.table_cell_focus()->row, c0 = selection_.table_cell_focus()->column;
   if (r0 > UINT64_MAX - (n - 1)) return std::unexpected(std::string("table paste row range overflow"));
   if (c0 > UINT64_MAX - (w - 1))
     return std::unexpected(std::string("table paste column range overflow"));
@@ -126,12 +126,9 @@ PasteOutcome DocumentRuntime::paste_table_into_cells(const TableClipboard& clipb
   focus.row = r0;
   focus.column = c0;
   focus.flags = 1;
-  table_cell_focus = focus;
-  table_cell_text_selection = std::pair<std::uint64_t, std::uint64_t>{0, 0};
-  if (focused_block && editing_session) {
-    editing_session->surface = core::SurfaceId::table_cell(block, r0, c0);
-    collapse_caret_range(*editing_session, 0);
-  }
+  selection_.set_table_cell_focus(focus);
+  selection_.set_table_cell_text_selection(std::pair<std::uint64_t, std::uint64_t>{0, 0});
+  if (selection_.focused_block()) selection_.collapse_session_caret(core::SurfaceId::table_cell(block, r0, c0), 0);
   return true;
 }
 

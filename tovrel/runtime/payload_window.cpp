@@ -2,24 +2,23 @@
 // settling loads, and the snapshot of resident payloads for saving.
 #include <algorithm>
 
-#include "platform/base/saturating.h"
 #include "tovrel/runtime/document_runtime.h"
 
 namespace tovrel::runtime {
 
 std::vector<BlockId> DocumentRuntime::payload_window_candidates(std::uint64_t start, std::uint64_t end) const {
   std::vector<BlockId> out;
-  if (focused_block) out.push_back(*focused_block);
+  if (selection_.focused_block()) out.push_back(*selection_.focused_block());
   auto add_once = [&](BlockId id) {
     if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
   };
-  if (!selected_blocks.empty()) {
-    add_once(*selected_blocks.begin());
-    add_once(*selected_blocks.rbegin());
+  if (!selection_.selected_blocks().empty()) {
+    add_once(*selection_.selected_blocks().begin());
+    add_once(*selection_.selected_blocks().rbegin());
   }
   const std::size_t leading = out.size();
-  for (std::uint64_t p = start; p < end && p < visible_index.count(); ++p) {
-    const BlockId id = visible_index.ids[p];
+  for (std::uint64_t p = start; p < end && p < structure_.visible().count(); ++p) {
+    const BlockId id = structure_.visible().ids[p];
     if (std::find(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(leading), id) ==
         out.begin() + static_cast<std::ptrdiff_t>(leading)) {
       out.push_back(id);
@@ -29,71 +28,33 @@ std::vector<BlockId> DocumentRuntime::payload_window_candidates(std::uint64_t st
 }
 
 std::optional<PayloadWindowPlan> DocumentRuntime::plan_payload_window(std::uint64_t start, std::uint64_t end) {
-  const std::uint64_t count = visible_index.count();
+  const std::uint64_t count = structure_.visible().count();
   const std::uint64_t s = std::min(start, count), e = std::min(end, count);
   const std::vector<BlockId> candidates = payload_window_candidates(s, e);
-  std::vector<BlockId> load;
-  for (BlockId id : candidates) {
-    if (residency.is_resident(id)) continue;
-    if (auto it = residency.in_flight.find(id);
-        it != residency.in_flight.end() && it->second.second != PayloadRequestKind::Prefetch) {
-      continue;
-    }
-    if (auto it = residency.miss_counts.find(id); it != residency.miss_counts.end() && it->second >= 3) continue;
-    load.push_back(id);
-  }
-  for (BlockId id : candidates) residency.touch(id);
-  if (load.empty()) return std::nullopt;
-  payload_request_generation = platform::base::saturating_add<std::uint64_t>(payload_request_generation, 1);
-  const std::uint64_t g = payload_request_generation;
-  for (BlockId id : load) residency.mark_in_flight(id, g, PayloadRequestKind::Window);
-  return PayloadWindowPlan{std::move(load), g, s, e};
+  return payloads_.plan_window(candidates, s, e);
 }
 
 GenerationMismatch DocumentRuntime::settle_payload_load(PayloadLoadResult result, bool skip_miss_counting) {
-  const std::uint64_t c = payload_request_generation;
-  const std::uint64_t g = result.generation;
-  for (auto& [handle, bytes] : result.loaded) {
-    const BlockId id = handle->block_id;
-    if (!residency.finish_in_flight(id, g)) continue;  // superseded: released unused
-    const std::uint64_t version = handle->content_version;
-    residency.record_resident(std::move(handle), bytes);
-    residency.record_loaded_version(id, version);
-  }
-  for (BlockId id : result.missing) {
-    const bool finished = residency.finish_in_flight(id, g);
-    if (finished && !skip_miss_counting) residency.record_missing(id);
-  }
-  if (c == g) return std::nullopt;
-  return std::pair{c, g};
+  return payloads_.settle_load(std::move(result), skip_miss_counting);
 }
 
 GenerationMismatch DocumentRuntime::cancel_payload_load(const std::vector<BlockId>& ids, std::uint64_t generation) {
-  for (BlockId id : ids) residency.finish_in_flight(id, generation);
-  if (payload_request_generation == generation) return std::nullopt;
-  return std::pair{payload_request_generation, generation};
+  return payloads_.cancel_load(ids, generation);
 }
 
 std::vector<core::BlockPayloadRecord> DocumentRuntime::resident_payload_snapshot() const {
   std::vector<core::BlockPayloadRecord> out;
-  out.reserve(residency.resident.size());
-  for (const auto& [id, handle] : residency.resident) {
+  out.reserve(payloads_.residency().resident.size());
+  for (const auto& [id, handle] : payloads_.residency().resident) {
     core::BlockPayloadRecord r = *handle;
     if (r.kind.is(core::RichBlockKind::Variant::Table)) {
-      if (auto it = table_runtimes.find(id); it != table_runtimes.end()) r.payload = *it->second->payload;
+      if (auto it = data_.table_runtimes().find(id); it != data_.table_runtimes().end()) r.payload = *it->second->payload;
     }
     out.push_back(std::move(r));
   }
   return out;
 }
 
-std::uint64_t DocumentRuntime::changed_resident_payload_count() const {
-  std::uint64_t n = 0;
-  for (const auto& [id, handle] : residency.resident) {
-    auto it = residency.loaded_versions.find(id);
-    if (it == residency.loaded_versions.end() || it->second != handle->content_version) ++n;
-  }
-  return n;
-}
+std::uint64_t DocumentRuntime::changed_resident_payload_count() const { return payloads_.changed_count(); }
 
 }  // namespace tovrel::runtime

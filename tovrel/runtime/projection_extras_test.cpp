@@ -39,9 +39,9 @@ TEST(TableProjection, AReplacedTableIsMeasuredAgainAndAKeptOneIsNot) {
   EXPECT_EQ(again.blocks[1].payload, t1.payload);
   EXPECT_EQ(again.blocks[1].table_cells.size(), 4u);
   // Copy-on-write: a changed table arrives as a new handle.
-  auto changed = std::make_shared<core::TablePayload>(*rt.table_runtimes.at(2)->payload);
+  auto changed = std::make_shared<core::TablePayload>(*rt.data().table_runtimes().at(2)->payload);
   changed->rows[1].cells[0].spans = {core::InlineSpan{std::string(300, 'x'), {}}};
-  rt.table_runtimes.at(2)->payload = changed;
+  rt.data().table_runtimes().at(2)->payload = changed;
   ProjectionWindow after = rt.build_window_projection(0, 3, 0, 3);
   const ProjectedBlock& t2 = after.blocks[1];
   EXPECT_GT(t2.table_layout->row_heights[1], 36.0f);
@@ -53,7 +53,7 @@ TEST(TableProjection, AReplacedTableIsMeasuredAgainAndAKeptOneIsNot) {
 
 TEST(TableProjection, TheTableTraceFollowsItsSwitch) {
   DocumentRuntime rt = with_table();
-  rt.table_cell_focus = TableCellFocus{2, 1, 0, 3, {0, 0}, 0};
+  rt.selection().set_table_cell_focus(TableCellFocus{2, 1, 0, 3, {0, 0}, 0});
   for (const char* value : {"1", "True"}) {
     ::setenv("TOVREL_TRACE_TABLE", value, 1);
     platform::base::reset_trace_cache_for_tests();
@@ -92,7 +92,7 @@ TEST(InlineAiPreview, TravelsWithTheWindowThatHoldsItsTarget) {
     p.target = std::pair{core::TextPosition{c.target, 0}, core::TextPosition{c.target, 2}};
     p.text = "suggested";
     p.mode = "rewrite";
-    rt.inline_ai_preview = p;
+    rt.selection().set_ai_preview(p);
     ProjectionWindow w = rt.build_window_projection(c.start, c.end, c.start, c.end);
     EXPECT_EQ(w.inline_ai_preview.has_value(), c.shown) << c.name;
     if (c.shown) {
@@ -106,11 +106,11 @@ TEST(InlineAiPreview, TravelsWithTheWindowThatHoldsItsTarget) {
   InlineAiPreview p;
   p.sources = {{3, 1}};
   p.caret = std::pair<BlockId, std::uint64_t>{3, 0};
-  rt.inline_ai_preview = p;
-  rt.editing_session = EditingSession{};
-  rt.focused_block = 3;
+  rt.selection().set_ai_preview(p);
+  rt.selection().set_editing_session(EditingSession{});
+  rt.selection().set_focused_block(3);
   EXPECT_TRUE(rt.build_window_projection(0, 3, 0, 3).inline_ai_preview);
-  rt.document_selection = core::DocumentSelection{{1, 0, {}}, {1, 2, {}}};
+  rt.selection().set_document_selection(core::DocumentSelection{{1, 0, {}}, {1, 2, {}}});
   EXPECT_FALSE(rt.build_window_projection(0, 3, 0, 3).inline_ai_preview);
 }
 
@@ -133,57 +133,57 @@ class SetCaretInBlock : public ::testing::Test {
                              {payload(1, RichBlockKind::paragraph(), rich("a\xC3\xB1" "be\xCC\x81" "cdefgh")),
                               payload(2, RichBlockKind::paragraph(), rich("other"))});
   void SetUp() override {
-    rt.editing_session = EditingSession{};
-    rt.editing_session->surface = core::SurfaceId::block(1);
-    rt.focused_block = 1;
-    rt.focused_content_version = 1;
+    rt.selection().set_editing_session(EditingSession{});
+    edit_session(rt, [&](EditingSession& s) { s.surface = core::SurfaceId::block(1); });
+    rt.selection().set_focused_block(1);
+    rt.selection().set_focused_content_version(1);
   }
   std::pair<std::uint64_t, std::uint64_t> range() const {
-    return {rt.editing_session->range_start, rt.editing_session->range_end};
+    return {rt.selection().editing_session()->range_start, rt.selection().editing_session()->range_end};
   }
 };
 
 TEST_F(SetCaretInBlock, SnapsToGraphemesAndExtendsFromTheAnchor) {
   EXPECT_EQ(rt.set_caret_in_block(1, 2, false), true);  // inside ñ: its start
-  EXPECT_EQ(rt.editing_session->caret(), 1u);
+  EXPECT_EQ(rt.selection().editing_session()->caret(), 1u);
   EXPECT_EQ(rt.set_caret_in_block(1, 6, false), true);  // inside e + accent
-  EXPECT_EQ(rt.editing_session->caret(), 4u);
+  EXPECT_EQ(rt.selection().editing_session()->caret(), 4u);
   EXPECT_EQ(rt.set_caret_in_block(1, 4, false), false);  // unchanged
   ASSERT_EQ(rt.set_caret_in_block(1, 9, false), true);
   EXPECT_EQ(rt.set_caret_in_block(1, 11, true), true);
   EXPECT_EQ(range(), (std::pair<std::uint64_t, std::uint64_t>{9, 11}));
-  EXPECT_FALSE(rt.editing_session->backward);
-  EXPECT_EQ(rt.document_selection, (core::DocumentSelection{core::TextPosition{1, 9}, core::TextPosition{1, 11}}));
+  EXPECT_FALSE(rt.selection().editing_session()->backward);
+  EXPECT_EQ(rt.selection().document_selection(), (core::DocumentSelection{core::TextPosition{1, 9}, core::TextPosition{1, 11}}));
   EXPECT_EQ(rt.set_caret_in_block(1, 8, true), true);  // back past the anchor
   EXPECT_EQ(range(), (std::pair<std::uint64_t, std::uint64_t>{8, 9}));
-  EXPECT_TRUE(rt.editing_session->backward);
+  EXPECT_TRUE(rt.selection().editing_session()->backward);
   EXPECT_EQ(rt.set_caret_in_block(1, 9, true), true);  // onto the anchor: no selection
-  EXPECT_FALSE(rt.document_selection);
-  EXPECT_FALSE(rt.selection_anchor);
+  EXPECT_FALSE(rt.selection().document_selection());
+  EXPECT_FALSE(rt.selection().selection_anchor());
   EXPECT_EQ(range(), (std::pair<std::uint64_t, std::uint64_t>{9, 9}));
 }
 
 TEST_F(SetCaretInBlock, MovesTheSurfaceToTheBlockTextAndDropsComposition) {
-  rt.editing_session->surface = core::SurfaceId::table_cell(1, 0, 0);
-  rt.composition = CompositionState{1, "x", 0, 0};
-  const std::uint64_t target = rt.editing_session->target_generation;
-  const std::uint64_t composition = rt.editing_session->composition_generation;
+  edit_session(rt, [&](EditingSession& s) { s.surface = core::SurfaceId::table_cell(1, 0, 0); });
+  rt.selection().set_composition(CompositionState{1, "x", 0, 0});
+  const std::uint64_t target = rt.selection().editing_session()->target_generation;
+  const std::uint64_t composition = rt.selection().editing_session()->composition_generation;
   ASSERT_TRUE(rt.set_caret_in_block(1, 3, false));
-  EXPECT_EQ(rt.editing_session->surface, core::SurfaceId::block(1));
-  EXPECT_EQ(rt.editing_session->target_generation, target + 1);
-  EXPECT_EQ(rt.editing_session->composition_generation, composition + 1);
-  EXPECT_FALSE(rt.composition);
-  EXPECT_TRUE(rt.editing_session->touched_blocks.contains(1));
+  EXPECT_EQ(rt.selection().editing_session()->surface, core::SurfaceId::block(1));
+  EXPECT_EQ(rt.selection().editing_session()->target_generation, target + 1);
+  EXPECT_EQ(rt.selection().editing_session()->composition_generation, composition + 1);
+  EXPECT_FALSE(rt.selection().composition());
+  EXPECT_TRUE(rt.selection().editing_session()->touched_blocks.contains(1));
 }
 
 TEST_F(SetCaretInBlock, AnotherBlockOnlyClearsPendingCaretState) {
-  rt.pending_caret_anchors = {5, 6};
-  rt.typing_marks = TypingMarks{};
+  rt.selection().set_caret_anchors({5, 6});
+  rt.selection().set_typing_marks(TypingMarks{});
   EXPECT_EQ(rt.set_caret_in_block(2, 1, false), false);
-  EXPECT_FALSE(rt.pending_caret_anchors[0]);
-  EXPECT_FALSE(rt.typing_marks);
-  EXPECT_EQ(rt.focused_block, 1u);
-  rt.text_models.erase(1);
+  EXPECT_FALSE(rt.selection().pending_caret_anchors()[0]);
+  EXPECT_FALSE(rt.selection().typing_marks());
+  EXPECT_EQ(rt.selection().focused_block(), 1u);
+  data_of(rt).drop_text_model(1);
   EXPECT_EQ(rt.set_caret_in_block(1, 1, false).error(), "missing text model for block 1");
 }
 

@@ -1,8 +1,9 @@
-// tovrel/runtime/runtime_state.h — the smaller records a DocumentRuntime holds.
+// tovrel/runtime/runtime_state.h — the smaller records the runtime's parts hold.
 //
 // Viewport, height bookkeeping, focus and editing state, composition and the
 // inline-AI preview. Plain data: the operations that change them are methods
-// of DocumentRuntime (or of the text-editing code that owns them).
+// of the part that holds them (LayoutState, SelectionState) or of the
+// DocumentRuntime coordinating the parts.
 #pragma once
 
 #include <cstdint>

@@ -48,7 +48,7 @@ BlockId endpoint_block(const SelectionEndpoint& e) {
 
 std::vector<BlockId> selected_subtree_ids(const DocumentRuntime& rt, const std::vector<std::uint64_t>& positions) {
   std::vector<BlockId> out;
-  const auto& ids = rt.structure_index.ids;
+  const auto& ids = rt.structure().index().ids;
   for (std::uint64_t p : positions) {
     const std::uint64_t end = std::min<std::uint64_t>(rt.subtree_end(p), ids.size());
     for (std::uint64_t i = p; i < end; ++i) out.push_back(ids[i]);
@@ -61,18 +61,18 @@ bool ai_preview_ready(const InlineAiPreview& preview) {
 }
 
 std::optional<SelectionSpan> DocumentRuntime::selection_block_span() const {
-  if (document_selection) return SelectionSpan{document_selection->anchor, document_selection->focus};
-  if (!selected_blocks.empty()) {
+  if (selection_.document_selection()) return SelectionSpan{selection_.document_selection()->anchor, selection_.document_selection()->focus};
+  if (!selection_.selected_blocks().empty()) {
     std::vector<std::pair<std::uint64_t, BlockId>> placed;
-    for (BlockId id : selected_blocks)
-      if (auto p = structure_index.position_of(id)) placed.emplace_back(*p, id);
+    for (BlockId id : selection_.selected_blocks())
+      if (auto p = structure_.index().position_of(id)) placed.emplace_back(*p, id);
     if (placed.empty()) return std::nullopt;
     const auto [first, last] = std::minmax_element(placed.begin(), placed.end());
     return SelectionSpan{SelectedBlockEnd{first->second}, SelectedBlockEnd{last->second}};
   }
-  if (table_cell_focus) {
-    const auto& f = *table_cell_focus;
-    const auto [a, b] = table_cell_text_selection.value_or(std::pair{f.caret_offset, f.caret_offset});
+  if (selection_.table_cell_focus()) {
+    const auto& f = *selection_.table_cell_focus();
+    const auto [a, b] = selection_.table_cell_text_selection().value_or(std::pair{f.caret_offset, f.caret_offset});
     return SelectionSpan{TableCellTextPosition{f.block_id, f.row, f.column, a},
                          TableCellTextPosition{f.block_id, f.row, f.column, b}};
   }
@@ -80,27 +80,27 @@ std::optional<SelectionSpan> DocumentRuntime::selection_block_span() const {
 }
 
 std::optional<SelectedRichText> DocumentRuntime::selected_rich_text() const {
-  if (document_selection && document_selection->anchor.block_id != document_selection->focus.block_id)
+  if (selection_.document_selection() && selection_.document_selection()->anchor.block_id != selection_.document_selection()->focus.block_id)
     return std::nullopt;
   const auto surface = editing_surface();
   if (surface && (surface->kind == SurfaceKind::ImageCaption || surface->kind == SurfaceKind::CollectionTitle)) {
     const auto target = resolve_text_target(*surface);
     if (!target) return std::nullopt;
-    const ResidentPayload* focused = focused_block ? resident(*focused_block) : nullptr;
-    if (focused == nullptr || focused->content_version != focused_content_version) return std::nullopt;
+    const ResidentPayload* focused = selection_.focused_block() ? resident(*selection_.focused_block()) : nullptr;
+    if (focused == nullptr || focused->content_version != selection_.focused_content_version()) return std::nullopt;
     const std::string text = core::rich_text_plain_text(target->spans);
-    auto range = character_range(text, editing_session->range_start, editing_session->range_end);
+    auto range = character_range(text, selection_.editing_session()->range_start, selection_.editing_session()->range_end);
     if (!range) return std::nullopt;
     return cut_rich_text(target->spans, *range);
   }
-  if (!focused_block) return std::nullopt;
-  const auto model = text_models.find(*focused_block);
-  if (model == text_models.end()) return std::nullopt;
+  if (!selection_.focused_block()) return std::nullopt;
+  const auto model = data_.text_models().find(*selection_.focused_block());
+  if (model == data_.text_models().end()) return std::nullopt;
   const auto selection = focused_selection_range();
   if (!selection) return std::nullopt;
   auto range = character_range(model->second.text, selection->first, selection->second);
   if (!range) return std::nullopt;
-  const ResidentPayload* r = resident(*focused_block);
+  const ResidentPayload* r = resident(*selection_.focused_block());
   const auto* rich = r != nullptr ? r->payload.get_if<core::RichTextBody>() : nullptr;
   if (rich == nullptr) return std::nullopt;
   return cut_rich_text(rich->spans, *range);
@@ -125,18 +125,18 @@ std::optional<MaterializedSelection> DocumentRuntime::materialize_selection() co
   MaterializedSelection selection{*span, {}};
   if (std::holds_alternative<SelectedBlockEnd>(span->first)) {
     std::vector<std::uint64_t> positions;
-    for (BlockId id : selected_blocks)
-      if (auto p = structure_index.position_of(id)) positions.push_back(*p);
+    for (BlockId id : selection_.selected_blocks())
+      if (auto p = structure_.index().position_of(id)) positions.push_back(*p);
     std::sort(positions.begin(), positions.end());
     std::unordered_set<BlockId> seen;  // a selected descendant is already in its ancestor's subtree
     for (BlockId id : selected_subtree_ids(*this, positions))
       if (seen.insert(id).second) selection.block_ids.push_back(id);
   } else {
-    auto a = structure_index.position_of(endpoint_block(span->first));
-    auto b = structure_index.position_of(endpoint_block(span->second));
+    auto a = structure_.index().position_of(endpoint_block(span->first));
+    auto b = structure_.index().position_of(endpoint_block(span->second));
     if (!a || !b) return std::nullopt;
     for (std::uint64_t p = std::min(*a, *b); p <= std::max(*a, *b); ++p)
-      selection.block_ids.push_back(structure_index.ids[p]);
+      selection.block_ids.push_back(structure_.index().ids[p]);
   }
   return selection;
 }
@@ -149,9 +149,9 @@ std::optional<SelectionHydrationPlan> DocumentRuntime::selection_hydration_plan(
     if (resident(id) == nullptr) plan.missing_blocks.push_back(id);
   if (plan.missing_blocks.empty()) return std::nullopt;
   plan.selection = std::move(*selection);
-  plan.document_id = document_id;
-  plan.structure_version = structure_index.structure_version;
-  plan.payload_request_generation = payload_request_generation;
+  plan.document_id = data_.document_id();
+  plan.structure_version = structure_.index().structure_version;
+  plan.payload_request_generation = payloads_.request_generation();
   return plan;
 }
 

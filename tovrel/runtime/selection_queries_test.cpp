@@ -61,10 +61,10 @@ TEST(SelectionQueries, BlockSpanTakesTheFirstStateThatApplies) {
   };
   for (const auto& c : cases) {
     auto rt = sample_doc();
-    rt.document_selection = c.selection;
-    rt.selected_blocks = c.blocks;
-    if (c.cell_focus) rt.table_cell_focus = TableCellFocus{cell.block_id, cell.row, cell.column, 3, {3, 3}, 0};
-    rt.table_cell_text_selection = c.cell_selection;
+    rt.selection().set_document_selection(c.selection);
+    rt.selection().set_selected_blocks(c.blocks);
+    if (c.cell_focus) rt.selection().set_table_cell_focus(TableCellFocus{cell.block_id, cell.row, cell.column, 3, {3, 3}, 0});
+    rt.selection().set_table_cell_text_selection(c.cell_selection);
     EXPECT_EQ(rt.selection_block_span(), c.expected) << c.name;
   }
 }
@@ -89,8 +89,8 @@ struct Focused {
                                                     : spans(content)),
                   payload(2, RichBlockKind::paragraph(), rich("next"))})) {
     EXPECT_TRUE(rt.place_edit_caret(1, 0));
-    rt.editing_session->range_start = range.first;
-    rt.editing_session->range_end = range.second;
+    edit_session(rt, [&](EditingSession& s) { s.range_start = range.first; });
+    edit_session(rt, [&](EditingSession& s) { s.range_end = range.second; });
   }
 };
 
@@ -118,7 +118,7 @@ TEST(SelectionQueries, SelectedRichTextInOneSurface) {
   };
   for (const auto& c : cases) {
     Focused f(c.content, c.range);
-    f.rt.document_selection = c.selection;
+    f.rt.selection().set_document_selection(c.selection);
     EXPECT_EQ(f.rt.selected_rich_text(), c.expected) << c.name;
   }
 }
@@ -128,11 +128,11 @@ TEST(SelectionQueries, SelectedRichTextRefusals) {
   EXPECT_EQ(code.rt.selected_rich_text(), std::nullopt) << "a code block has no rich text";
 
   Focused unfocused({{"abc", {}}}, {0, 3});
-  unfocused.rt.focused_block.reset();
+  unfocused.rt.selection().set_focused_block(std::nullopt);
   EXPECT_EQ(unfocused.rt.selected_rich_text(), std::nullopt);
 
   Focused no_model({{"abc", {}}}, {0, 3});
-  no_model.rt.text_models.erase(1);
+  data_of(no_model.rt).drop_text_model(1);
   EXPECT_EQ(no_model.rt.selected_rich_text(), std::nullopt);
 }
 
@@ -142,17 +142,17 @@ TEST(SelectionQueries, SelectedRichTextInAnImageCaption) {
   image.caption = {{"Ünder", {InlineMark::italic()}}, {" sky", {}}};
   auto rt = build({rec(1, RichBlockKind(V::Image))}, {payload(1, RichBlockKind(V::Image), image, 4)});
   ASSERT_TRUE(rt.place_edit_caret(1, 0));
-  rt.editing_session->surface = core::SurfaceId::image_caption(1);
-  rt.editing_session->range_start = 1;  // inside "Ü": widened back to 0
-  rt.editing_session->range_end = 8;
+  edit_session(rt, [&](EditingSession& s) { s.surface = core::SurfaceId::image_caption(1); });
+  edit_session(rt, [&](EditingSession& s) { s.range_start = 1; });  // inside "Ü": widened back to 0
+  edit_session(rt, [&](EditingSession& s) { s.range_end = 8; });
   EXPECT_EQ(rt.selected_rich_text(), (SelectedRichText{"Ünder s", {{"Ünder", {InlineMark::italic()}}, {" s", {}}}}));
 
-  rt.editing_session->range_start = 8;
-  rt.editing_session->range_end = 1;
+  edit_session(rt, [&](EditingSession& s) { s.range_start = 8; });
+  edit_session(rt, [&](EditingSession& s) { s.range_end = 1; });
   EXPECT_EQ(rt.selected_rich_text(), std::nullopt) << "first offset not smaller: empty";
 
-  rt.editing_session->range_start = 0;
-  rt.focused_content_version = 3;  // opened on older content
+  edit_session(rt, [&](EditingSession& s) { s.range_start = 0; });
+  rt.selection().set_focused_content_version(3);  // opened on older content
   EXPECT_EQ(rt.selected_rich_text(), std::nullopt) << "stale editing session";
 }
 
@@ -186,43 +186,43 @@ TEST(SelectionQueries, MarkStateOverTheSelectedSpans) {
 
 TEST(SelectionQueries, HydrationPlanListsMissingCoveredPayloads) {
   auto rt = sample_doc();
-  rt.payload_request_generation = 11;
+  advance_request_generation(rt, 11);
   EXPECT_EQ(rt.selection_hydration_plan(), std::nullopt) << "nothing selected";
 
-  rt.selected_blocks = {9, 4, 5};
+  rt.selection().set_selected_blocks({9, 4, 5});
   EXPECT_EQ(rt.selection_hydration_plan(), std::nullopt) << "every covered payload resident";
 
-  rt.document_selection = core::DocumentSelection{at(3, 1), at(4, 2)};  // backwards over 6 and 7
+  rt.selection().set_document_selection(core::DocumentSelection{at(3, 1), at(4, 2)});  // backwards over 6 and 7
   auto plan = rt.selection_hydration_plan();
   ASSERT_TRUE(plan);
   EXPECT_EQ(plan->missing_blocks, (std::vector<BlockId>{6, 7}));
   EXPECT_EQ(plan->selection.block_ids, (std::vector<BlockId>{4, 5, 6, 7, 3}));
   EXPECT_EQ(plan->selection.span, (SelectionSpan{at(3, 1), at(4, 2)}));
   EXPECT_EQ(plan->document_id, 7u);
-  EXPECT_EQ(plan->structure_version, rt.structure_index.structure_version);
+  EXPECT_EQ(plan->structure_version, rt.structure().index().structure_version);
   EXPECT_EQ(plan->payload_request_generation, 11u);
 
-  rt.document_selection.reset();
-  rt.selected_blocks = {7, 2};
+  rt.selection().set_document_selection(std::nullopt);
+  rt.selection().set_selected_blocks({7, 2});
   plan = rt.selection_hydration_plan();
   ASSERT_TRUE(plan);
   EXPECT_EQ(plan->missing_blocks, (std::vector<BlockId>{7}));
   EXPECT_EQ(plan->selection.block_ids, (std::vector<BlockId>{2, 7}));
 
-  rt.document_selection = core::DocumentSelection{at(1, 0), at(42, 0)};
+  rt.selection().set_document_selection(core::DocumentSelection{at(1, 0), at(42, 0)});
   EXPECT_EQ(rt.selection_hydration_plan(), std::nullopt) << "an end outside the document";
 }
 
 TEST(SelectionQueries, MaterializedSelectionCoversSubtreesInDocumentOrder) {
   auto rt = sample_doc();
   EXPECT_EQ(rt.materialize_selection(), std::nullopt) << "nothing selected";
-  rt.selected_blocks = {3, 4};  // 4 brings its child 5; 3 comes last in the document
+  rt.selection().set_selected_blocks({3, 4});  // 4 brings its child 5; 3 comes last in the document
   EXPECT_EQ(rt.materialize_selection(),
             (MaterializedSelection{SelectionSpan{SelectedBlockEnd{4}, SelectedBlockEnd{3}}, {4, 5, 3}}));
-  rt.selected_blocks = {4, 5};
+  rt.selection().set_selected_blocks({4, 5});
   EXPECT_EQ(rt.materialize_selection()->block_ids, (std::vector<BlockId>{4, 5})) << "a descendant only once";
-  rt.selected_blocks.clear();
-  rt.table_cell_focus = TableCellFocus{9, 0, 1, 2, {2, 2}, 0};
+  rt.selection().clear_selected_blocks();
+  rt.selection().set_table_cell_focus(TableCellFocus{9, 0, 1, 2, {2, 2}, 0});
   const TableCellTextPosition caret{9, 0, 1, 2};
   EXPECT_EQ(rt.materialize_selection(), (MaterializedSelection{SelectionSpan{caret, caret}, {9}}))
       << "a table cell covers its table";

@@ -93,13 +93,13 @@ std::expected<CrossBlockOperations, std::string> plan_cross_block_replacement(
 
 std::expected<SelectionReplacementPlan, std::string> DocumentRuntime::build_selection_replacement(
     const core::DocumentSelection& selection) const {
-  auto ordered = core::order_selection_endpoints(selection, structure_index.positions);
+  auto ordered = core::order_selection_endpoints(selection, structure_.index().positions);
   if (const auto* missing = std::get_if<std::uint64_t>(&ordered))
     return std::unexpected(fmt::format("UnknownBlock({})", *missing));
   const auto& o = std::get<core::OrderedSelection>(ordered);
-  auto start = structure_index.position_of(o.start.block_id);
+  auto start = structure_.index().position_of(o.start.block_id);
   if (!start) return std::unexpected(std::string("selection start block is missing"));
-  auto end = structure_index.position_of(o.end.block_id);
+  auto end = structure_.index().position_of(o.end.block_id);
   if (!end) return std::unexpected(std::string("selection end block is missing"));
   if (*start >= *end) return std::unexpected(std::string("cross-block replacement requires distinct ordered blocks"));
 
@@ -116,11 +116,11 @@ std::expected<SelectionReplacementPlan, std::string> DocumentRuntime::build_sele
   plan.backwards = o.backwards;
   plan.removal_index = *start + 1;
   std::unordered_set<BlockId> preserved_ids;
-  const auto start_parent = structure_index.parents[*start];
-  const auto start_depth = structure_index.depths[*start];
+  const auto start_parent = structure_.index().parents[*start];
+  const auto start_depth = structure_.index().depths[*start];
   std::uint16_t base_depth = 0;
   for (std::uint64_t p = *start + 1; p < range_end; ++p) {
-    PLATFORM_TRY(auto record, block_index_record(structure_index.ids[p]));
+    PLATFORM_TRY(auto record, block_index_record(structure_.index().ids[p]));
     const ResidentPayload* r = resident(record.id);
     if (r == nullptr) return std::unexpected(fmt::format("selected block payload {} is not hydrated", record.id));
     plan.removed_records.push_back(record);
@@ -142,13 +142,13 @@ std::expected<SelectionReplacementPlan, std::string> DocumentRuntime::build_sele
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> DocumentRuntime::focused_selection_range() const {
-  if (!editing_session || !focused_block) return std::nullopt;
-  const auto& s = *editing_session;
+  if (!selection_.editing_session() || !selection_.focused_block()) return std::nullopt;
+  const auto& s = *selection_.editing_session();
   if (s.range_start != s.range_end) return std::pair{std::min(s.range_start, s.range_end), std::max(s.range_start, s.range_end)};
-  if (document_selection && document_selection->anchor.block_id == *focused_block &&
-      document_selection->focus.block_id == *focused_block &&
-      document_selection->anchor.offset != document_selection->focus.offset) {
-    const auto a = document_selection->anchor.offset, f = document_selection->focus.offset;
+  if (selection_.document_selection() && selection_.document_selection()->anchor.block_id == *selection_.focused_block() &&
+      selection_.document_selection()->focus.block_id == *selection_.focused_block() &&
+      selection_.document_selection()->anchor.offset != selection_.document_selection()->focus.offset) {
+    const auto a = selection_.document_selection()->anchor.offset, f = selection_.document_selection()->focus.offset;
     return std::pair{std::min(a, f), std::max(a, f)};
   }
   return std::nullopt;
@@ -156,7 +156,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> DocumentRuntime::focused_
 
 std::pair<std::uint64_t, std::uint64_t> DocumentRuntime::focused_caret_for_paste(BlockId id, std::string_view text) const {
   std::uint64_t caret = text.size();
-  if (editing_session && focused_block == id) caret = editing_session->caret();
+  if (selection_.editing_session() && selection_.focused_block() == id) caret = selection_.editing_session()->caret();
   caret = std::min<std::uint64_t>(caret, text.size());
   return snap_range_to_char_boundaries(text, caret, caret);
 }

@@ -16,10 +16,10 @@ DocumentRuntime focused_pair() {
   DocumentRuntime rt = build({rec(1, RichBlockKind::paragraph()), rec(2, RichBlockKind::paragraph())},
                              {payload(1, RichBlockKind::paragraph(), rich("hello world")),
                               payload(2, RichBlockKind::paragraph(), rich("second"))});
-  rt.focused_block = 1;
-  rt.focused_content_version = rt.resident(1)->content_version;
-  rt.editing_session = EditingSession{};
-  rt.editing_session->surface = core::SurfaceId::block(1);
+  rt.selection().set_focused_block(1);
+  rt.selection().set_focused_content_version(rt.resident(1)->content_version);
+  rt.selection().set_editing_session(EditingSession{});
+  edit_session(rt, [&](EditingSession& s) { s.surface = core::SurfaceId::block(1); });
   return rt;
 }
 
@@ -31,15 +31,15 @@ TEST(CompositionBlock, OnlyWhileTheSessionIsCurrent) {
   };
   const Case cases[] = {
       {"current", [](DocumentRuntime&) {}, true},
-      {"no composition", [](DocumentRuntime& rt) { rt.composition.reset(); }, false},
-      {"block changed under the session", [](DocumentRuntime& rt) { rt.focused_content_version += 1; }, false},
-      {"no session", [](DocumentRuntime& rt) { rt.editing_session.reset(); }, false},
-      {"nothing focused", [](DocumentRuntime& rt) { rt.focused_block.reset(); }, false},
+      {"no composition", [](DocumentRuntime& rt) { rt.selection().set_composition(std::nullopt); }, false},
+      {"block changed under the session", [](DocumentRuntime& rt) { rt.selection().set_focused_content_version(rt.selection().focused_content_version() + 1); }, false},
+      {"no session", [](DocumentRuntime& rt) { rt.selection().set_editing_session(std::nullopt); }, false},
+      {"nothing focused", [](DocumentRuntime& rt) { rt.selection().set_focused_block(std::nullopt); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DocumentRuntime rt = focused_pair();
-    rt.composition = CompositionState{1, "ab", 3, 3};
+    rt.selection().set_composition(CompositionState{1, "ab", 3, 3});
     c.change(rt);
     auto got = rt.composition_block();
     ASSERT_EQ(got.has_value(), c.present);
@@ -62,9 +62,9 @@ TEST(SessionSurfaceTextForBlock, TheSessionSurfaceOfThatBlockOnly) {
   const Case cases[] = {
       {"own text", [](DocumentRuntime&) {}, 1, "hello world"},
       {"another block", [](DocumentRuntime&) {}, 2, std::nullopt},
-      {"no surface", [](DocumentRuntime& rt) { rt.editing_session->surface.reset(); }, 1, std::nullopt},
-      {"stale session", [](DocumentRuntime& rt) { rt.focused_content_version += 1; }, 1, std::nullopt},
-      {"no session", [](DocumentRuntime& rt) { rt.editing_session.reset(); }, 1, std::nullopt},
+      {"no surface", [](DocumentRuntime& rt) { edit_session(rt, [&](EditingSession& s) { s.surface.reset(); }); }, 1, std::nullopt},
+      {"stale session", [](DocumentRuntime& rt) { rt.selection().set_focused_content_version(rt.selection().focused_content_version() + 1); }, 1, std::nullopt},
+      {"no session", [](DocumentRuntime& rt) { rt.selection().set_editing_session(std::nullopt); }, 1, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,20 +94,20 @@ TEST(RefreshDerivedTitle, RaisesTheRevisionAndKeepsTheTitleWithoutAHeading) {
     DocumentRuntime rt = build({rec(1, RichBlockKind::heading(1)), rec(2, RichBlockKind::paragraph())},
                                {payload(1, RichBlockKind::heading(1), rich(c.heading)),
                                 payload(2, RichBlockKind::paragraph(), rich("body"))});
-    if (c.evict_heading) rt.residency.remove_resident(1);
-    rt.title = c.title_before;
-    rt.revision = 41;
+    if (c.evict_heading) residency_of(rt).remove_resident(1);
+    data_of(rt).set_title(c.title_before);
+    data_of(rt).set_revision(41);
     rt.refresh_derived_title();
-    EXPECT_EQ(rt.revision, 42u);
-    EXPECT_EQ(rt.title, c.title_after);
+    EXPECT_EQ(rt.data().revision(), 42u);
+    EXPECT_EQ(rt.data().title(), c.title_after);
   }
 }
 
 TEST(RefreshDerivedTitle, RevisionSaturates) {
   DocumentRuntime rt = build({rec(1, RichBlockKind::paragraph())}, {payload(1, RichBlockKind::paragraph(), rich("x"))});
-  rt.revision = UINT64_MAX;
+  data_of(rt).set_revision(UINT64_MAX);
   rt.refresh_derived_title();
-  EXPECT_EQ(rt.revision, UINT64_MAX);
+  EXPECT_EQ(rt.data().revision(), UINT64_MAX);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/base/trace.h"
 #include "tovrel/runtime/document_runtime.h"
 #include "tovrel/runtime/local_transactions.h"
+#include "tovrel/runtime/runtime_testing.h"
 #include "tovrel/runtime/structure_editor.h"
 #include "tovrel/runtime/transaction_staging.h"
 
@@ -313,22 +314,22 @@ TEST(StructureEditing, RandomTransactionsMatchAFullRebuild) {
           if (scratch.apply(ops.back())) break;
         }
       }
-      const StructureIndex before = rt.structure_index;
+      const StructureIndex before = rt.structure().index();
       const auto expected = ref.run(ops);
       auto r = rt.apply_transaction(tx(ops, 1000 + step), core::TransactionOrigin::User);
       ASSERT_EQ(r ? std::string("applied") : display(r.error()), expected.value_or("applied")) << where;
       if (!r) {
         ++refused;
-        expect_same_index(rt.structure_index, before, where);
+        expect_same_index(rt.structure().index(), before, where);
         continue;
       }
       ++applied;
       ASSERT_EQ(rt.index_records(), ref.recs) << where;
-      auto full = build_structure_index(rt.document_id, rt.index_records(), before.structure_version + 1);
+      auto full = build_structure_index(rt.data().document_id(), rt.index_records(), before.structure_version + 1);
       ASSERT_TRUE(full) << where;
-      expect_same_index(rt.structure_index, *full, where);
+      expect_same_index(rt.structure().index(), *full, where);
       // The splices handed to the derived indexes describe the edit.
-      EXPECT_EQ(rt.visible_index.ids, VisibleIndex::rebuild(rt.structure_index).ids) << where;
+      EXPECT_EQ(rt.structure().visible().ids, VisibleIndex::rebuild(rt.structure().index()).ids) << where;
     }
   }
   // Both outcomes were exercised in numbers.
@@ -363,14 +364,14 @@ TEST(StructureEditing, ARefusedMultiOperationTransactionLeavesTheIndexBitIdentic
     DocumentRuntime rt = runtime_of(flat);
     // One applied transaction first, so the structure is a verified one.
     ASSERT_TRUE(rt.apply_transaction(tx({op::MoveBlock{100, 3}}, 1), core::TransactionOrigin::User));
-    const StructureIndex before = rt.structure_index;
-    const auto visible = rt.visible_index.ids;
+    const StructureIndex before = rt.structure().index();
+    const auto visible = rt.structure().visible().ids;
     auto r = rt.apply_transaction(tx(c.ops, 2), core::TransactionOrigin::User);
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(display(r.error()), c.error) << c.name;
-    expect_same_index(rt.structure_index, before, c.name);
-    EXPECT_EQ(rt.structure_index.tree_verified, before.tree_verified) << c.name;
-    EXPECT_EQ(rt.visible_index.ids, visible) << c.name;
+    expect_same_index(rt.structure().index(), before, c.name);
+    EXPECT_EQ(rt.structure().index().tree_verified, before.tree_verified) << c.name;
+    EXPECT_EQ(rt.structure().visible().ids, visible) << c.name;
   }
 }
 
@@ -379,13 +380,12 @@ TEST(StructureEditing, ARefusedDerivedUpdateRollsTheStructureBackAndKeepsTheView
   for (BlockId id = 1; id <= 300; ++id) flat.push_back(rec(id));
   DocumentRuntime rt = runtime_of(flat);
   ASSERT_TRUE(rt.apply_transaction(tx({op::MoveBlock{250, 3}}, 1), core::TransactionOrigin::User));
-  rt.scroll_state.global_y = 1234.0;
-  rt.residency.window_start = 40;
-  rt.residency.window_len = 25;
-  rt.selected_blocks = {5, 6};
-  const StructureIndex before = rt.structure_index;
-  const auto visible = rt.visible_index.ids;
-  const double total = rt.height_index.total();
+  test_fixtures::edit_scroll(rt, [&](ScrollState& s) { s.global_y = 1234.0; });
+  test_fixtures::set_payload_window(rt, 40, 25);
+  rt.selection().set_selected_blocks({5, 6});
+  const StructureIndex before = rt.structure().index();
+  const auto visible = rt.structure().visible().ids;
+  const double total = rt.layout().heights().total();
   // Edits first, then a block whose height the page layout refuses.
   auto bad = rec(900);
   bad.layout_meta.estimated_height = -2.0;
@@ -397,18 +397,18 @@ TEST(StructureEditing, ARefusedDerivedUpdateRollsTheStructureBackAndKeepsTheView
   const auto* invalid = std::get_if<transaction_error::InvalidStructure>(&r.error());
   ASSERT_NE(invalid, nullptr) << display(r.error());
   EXPECT_NE(invalid->message.find("height"), std::string::npos) << invalid->message;  // the layout's refusal
-  expect_same_index(rt.structure_index, before, "refused");
-  EXPECT_EQ(rt.visible_index.ids, visible);
-  EXPECT_EQ(rt.height_index.total(), total);
-  EXPECT_EQ(rt.scroll_state.global_y, 1234.0);
-  EXPECT_EQ(rt.residency.window_start, 40u);
-  EXPECT_EQ(rt.residency.window_len, 25u);
-  EXPECT_EQ(rt.selected_blocks, (std::set<BlockId>{5, 6}));
-  EXPECT_EQ(rt.last_transaction_id, 1u);
+  expect_same_index(rt.structure().index(), before, "refused");
+  EXPECT_EQ(rt.structure().visible().ids, visible);
+  EXPECT_EQ(rt.layout().heights().total(), total);
+  EXPECT_EQ(rt.layout().scroll().global_y, 1234.0);
+  EXPECT_EQ(rt.payloads().residency().window_start, 40u);
+  EXPECT_EQ(rt.payloads().residency().window_len, 25u);
+  EXPECT_EQ(rt.selection().selected_blocks(), (std::set<BlockId>{5, 6}));
+  EXPECT_EQ(rt.data().last_transaction_id(), 1u);
   // The document still edits normally afterwards.
   ASSERT_TRUE(rt.apply_transaction(tx({op::DeleteBlock{7}}, 3), core::TransactionOrigin::User));
-  EXPECT_FALSE(rt.structure_index.position_of(7));
-  EXPECT_EQ(rt.structure_index.structure_version, before.structure_version + 1);
+  EXPECT_FALSE(rt.structure().index().position_of(7));
+  EXPECT_EQ(rt.structure().index().structure_version, before.structure_version + 1);
 }
 
 TEST(StructureEditing, AFirstTransactionOnAnUnwalkedStructureNamesItsOldFault) {
@@ -427,7 +427,7 @@ TEST(StructureEditing, AFirstTransactionOnAnUnwalkedStructureNamesItsOldFault) {
 TEST(StructureEditing, TheStructureRebuildTraceFollowsItsSwitch) {
   for (const char* value : {"1", ""}) {
     DocumentRuntime rt = runtime_of({rec(1), rec(2), rec(3)});
-    const auto sv = rt.structure_index.structure_version;
+    const auto sv = rt.structure().index().structure_version;
     ::setenv("TOVREL_TRACE_FLASH", value, 1);
     platform::base::reset_trace_cache_for_tests();
     ::testing::internal::CaptureStderr();

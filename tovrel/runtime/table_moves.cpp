@@ -92,8 +92,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> table_cell_order_for_tab(
                                                                                 std::uint64_t block_id,
                                                                                 std::uint64_t row,
                                                                                 std::uint64_t column, std::int64_t step) {
-  auto it = rt.table_runtimes.find(block_id);
-  if (it == rt.table_runtimes.end() || !it->second || !it->second->payload) return std::nullopt;
+  auto it = rt.data().table_runtimes().find(block_id);
+  if (it == rt.data().table_runtimes().end() || !it->second || !it->second->payload) return std::nullopt;
   const auto& rows = it->second->payload->rows;
   std::int64_t place = -1, length = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -117,8 +117,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> table_cell_order_for_tab(
 core::BlockPayloadRecord overlay_live_table_payload(core::BlockPayloadRecord snapshot, const DocumentRuntime& rt,
                                                     std::uint64_t block_id) {
   if (!snapshot.kind.is(core::RichBlockKind::Variant::Table)) return snapshot;
-  auto it = rt.table_runtimes.find(block_id);
-  if (it == rt.table_runtimes.end() || !it->second || !it->second->payload) return snapshot;
+  auto it = rt.data().table_runtimes().find(block_id);
+  if (it == rt.data().table_runtimes().end() || !it->second || !it->second->payload) return snapshot;
   snapshot.payload = *it->second->payload;
   return snapshot;
 }

@@ -32,10 +32,10 @@ DocumentRuntime fixture() {
   return build(std::move(records), std::move(window), 200.0);
 }
 
-std::size_t visible(const DocumentRuntime& rt, BlockId id) { return *rt.visible_index.position_of(rt.structure_index, id); }
-double indexed(const DocumentRuntime& rt, BlockId id) { return rt.height_index.heights()[visible(rt, id)]; }
+std::size_t visible(const DocumentRuntime& rt, BlockId id) { return *rt.structure().visible().position_of(rt.structure().index(), id); }
+double indexed(const DocumentRuntime& rt, BlockId id) { return rt.layout().heights().heights()[visible(rt, id)]; }
 const core::BlockLayoutMeta& meta(const DocumentRuntime& rt, BlockId id) {
-  return rt.structure_index.layout_metas[*rt.structure_index.position_of(id)];
+  return rt.structure().index().layout_metas[*rt.structure().index().position_of(id)];
 }
 
 // A taller table: a three-line cell makes its first row 74.9 px.
@@ -54,10 +54,10 @@ TEST(TableReflow, ChangedTableIsMeasuredFlushedAndKeepsItsLayoutVersion) {
   ASSERT_EQ(rt.queue_measured_height(2, 2, 500.0, true), true);
   ASSERT_EQ(rt.queue_measured_height(1, 1, 90.0, true), true);
   ASSERT_TRUE(rt.set_global_y(300.0));  // inside a paragraph below the table
-  const BlockId top_block = rt.visible_index.ids[rt.height_index.locate(300.0)->index];
-  const double offset_in_top = 300.0 - *rt.height_index.prefix_height(visible(rt, top_block));
+  const BlockId top_block = rt.structure().visible().ids[rt.layout().heights().locate(300.0)->index];
+  const double offset_in_top = 300.0 - *rt.layout().heights().prefix_height(visible(rt, top_block));
   const std::uint64_t version_before = meta(rt, 2).layout_version;
-  const double pages_before = rt.page_layout.total();
+  const double pages_before = rt.layout().pages().total();
 
   remeasure_changed_tables(rt, {1, 2});
 
@@ -66,14 +66,14 @@ TEST(TableReflow, ChangedTableIsMeasuredFlushedAndKeepsItsLayoutVersion) {
   EXPECT_EQ(indexed(rt, 2), expected);
   EXPECT_EQ(meta(rt, 2).measured_height, expected);
   EXPECT_EQ(meta(rt, 2).layout_version, version_before);
-  EXPECT_NEAR(rt.page_layout.total(), pages_before + expected - 102.0, 1e-9);
+  EXPECT_NEAR(rt.layout().pages().total(), pages_before + expected - 102.0, 1e-9);
   // Queued reports of changed blocks are dropped, the paragraph's without a
   // re-measure.
-  EXPECT_TRUE(rt.pending_heights.empty());
+  EXPECT_TRUE(rt.layout().pending_heights().empty());
   EXPECT_EQ(indexed(rt, 1), 40.0);
   // The flush ran with Normal priority: the block at the viewport top stays put.
-  EXPECT_NEAR(rt.scroll_state.global_y, *rt.height_index.prefix_height(visible(rt, top_block)) + offset_in_top, 1e-9);
-  EXPECT_NEAR(rt.scroll_state.global_y, 300.0 + expected - 102.0, 1e-4);
+  EXPECT_NEAR(rt.layout().scroll().global_y, *rt.layout().heights().prefix_height(visible(rt, top_block)) + offset_in_top, 1e-9);
+  EXPECT_NEAR(rt.layout().scroll().global_y, 300.0 + expected - 102.0, 1e-4);
 }
 
 TEST(TableReflow, ReflowAloneCountsAsALayoutChange) {
@@ -94,9 +94,9 @@ TEST(TableReflow, BlocksThatCannotBeMeasuredAreLeftAlone) {
     void (*prepare)(DocumentRuntime&);
   } cases[] = {
       {"paragraph", 1, [](DocumentRuntime&) {}},
-      {"table without runtime", 2, [](DocumentRuntime& rt) { rt.table_runtimes.erase(2); }},
-      {"table not resident", 2, [](DocumentRuntime& rt) { rt.residency.remove_resident(2); }},
-      {"table being animated", 2, [](DocumentRuntime& rt) { rt.animating_heights.insert(2); }},
+      {"table without runtime", 2, [](DocumentRuntime& rt) { data_of(rt).drop_table(2); }},
+      {"table not resident", 2, [](DocumentRuntime& rt) { residency_of(rt).remove_resident(2); }},
+      {"table being animated", 2, [](DocumentRuntime& rt) { rt.layout().set_height_animating(2, true); }},
       {"unknown block", 99, [](DocumentRuntime&) {}},
   };
   for (const auto& c : cases) {
@@ -106,24 +106,24 @@ TEST(TableReflow, BlocksThatCannotBeMeasuredAreLeftAlone) {
     rt.install_resident_record(payload(2, RichBlockKind(V::Table), table_payload(taller_table()), 2));
     ASSERT_TRUE(rt.set_global_y(300.0));
     c.prepare(rt);
-    const auto heights = rt.height_index.heights();
-    const auto metas = rt.structure_index.layout_metas;
-    const double y = rt.scroll_state.global_y;
+    const auto heights = rt.layout().heights().heights();
+    const auto metas = rt.structure().index().layout_metas;
+    const double y = rt.layout().scroll().global_y;
     EXPECT_TRUE(rt.reflow_block_height(c.block));
     remeasure_changed_tables(rt, {c.block});
-    EXPECT_EQ(rt.height_index.heights(), heights);
-    EXPECT_EQ(rt.structure_index.layout_metas, metas);
-    EXPECT_EQ(rt.scroll_state.global_y, y);
-    EXPECT_TRUE(rt.pending_heights.empty());
+    EXPECT_EQ(rt.layout().heights().heights(), heights);
+    EXPECT_EQ(rt.structure().index().layout_metas, metas);
+    EXPECT_EQ(rt.layout().scroll().global_y, y);
+    EXPECT_TRUE(rt.layout().pending_heights().empty());
   }
 }
 
 TEST(TableReflow, UnchangedTableIsNotFlushed) {
   DocumentRuntime rt = fixture();
-  const auto metas = rt.structure_index.layout_metas;
+  const auto metas = rt.structure().index().layout_metas;
   remeasure_changed_tables(rt, {2});
-  EXPECT_EQ(rt.structure_index.layout_metas, metas);
-  EXPECT_TRUE(rt.pending_heights.empty());
+  EXPECT_EQ(rt.structure().index().layout_metas, metas);
+  EXPECT_TRUE(rt.layout().pending_heights().empty());
 }
 
 TEST(TableReflow, RowsInsertedByATransactionAreMeasuredAfterIt) {
@@ -140,7 +140,7 @@ TEST(TableReflow, RowsInsertedByATransactionAreMeasuredAfterIt) {
 
   remeasure_changed_tables(rt, applied->changed_blocks);
 
-  const core::TablePayload& now = *rt.table_runtimes.at(2)->payload;
+  const core::TablePayload& now = *rt.data().table_runtimes().at(2)->payload;
   ASSERT_EQ(now.rows.size(), 3u);
   const double expected = static_cast<double>(table_layout_height(now));
   EXPECT_NEAR(expected, 36.0 + (2 * 20.3 + 14.0) + 36.0 + 30.0, 1e-4);

@@ -10,7 +10,7 @@ namespace tovrel::runtime {
 
 std::expected<TextUndoSnapshot, std::string> DocumentRuntime::capture_text_snapshot(BlockId id) const {
   PLATFORM_TRY(TextUndoSnapshot s, capture_text_undo_snapshot(id));
-  const double y = scroll_state.global_y;
+  const double y = layout_.scroll().global_y;
   s.scroll_anchor.reset();
   if (auto loc = locate_y(y)) s.scroll_anchor = core::ScrollAnchor::make(loc->block_id, loc->block_offset, 0.0);
   s.scroll_y = y;

@@ -28,8 +28,8 @@ void focus(DocumentRuntime& rt, BlockId id, std::uint64_t start, std::uint64_t e
   s.range_start = start;
   s.range_end = end;
   s.backward = backward;
-  rt.editing_session = s;
-  rt.focused_block = id;
+  rt.selection().set_editing_session(s);
+  rt.selection().set_focused_block(id);
 }
 
 TEST(CaptureTextSnapshot, MissingPayloadIsAnError) {
@@ -86,11 +86,11 @@ TEST(CaptureTextSnapshot, ScrollAnchorIsTheBlockAtTheViewportTop) {
   };
   DocumentRuntime rt = fifty_blocks();
   // An anchor left from an earlier request must not stand in for the current position.
-  rt.scroll_state.anchor = core::ScrollAnchor{50, 3.0, 100.0};
+  edit_scroll(rt, [&](ScrollState& s) { s.anchor = core::ScrollAnchor{50, 3.0, 100.0}; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.y);
     ASSERT_TRUE(rt.set_global_y(c.y));
-    rt.scroll_state.anchor = core::ScrollAnchor{50, 3.0, 100.0};
+    edit_scroll(rt, [&](ScrollState& s) { s.anchor = core::ScrollAnchor{50, 3.0, 100.0}; });
     auto s = rt.capture_text_snapshot(7);
     ASSERT_TRUE(s);
     ASSERT_TRUE(s->scroll_anchor);
@@ -106,12 +106,12 @@ TEST(CaptureTextSnapshot, UndoingRestoresTheCapturedScrollPosition) {
   ASSERT_TRUE(s);
   ASSERT_TRUE(rt.set_global_y(900.0));
   ASSERT_TRUE(rt.apply_scroll_anchor(s->scroll_anchor, s->scroll_y));
-  EXPECT_EQ(rt.scroll_state.global_y, 130.0);
+  EXPECT_EQ(rt.layout().scroll().global_y, 130.0);
 }
 
 TEST(CaptureTextSnapshot, RecordsTheFocusedTableCellOnlyForItsTable) {
   DocumentRuntime rt = fifty_blocks();
-  rt.table_cell_focus = TableCellFocus{7, 1, 2, 3};
+  rt.selection().set_table_cell_focus(TableCellFocus{7, 1, 2, 3});
   struct Case {
     BlockId block;
     bool has_cell;
@@ -123,24 +123,24 @@ TEST(CaptureTextSnapshot, RecordsTheFocusedTableCellOnlyForItsTable) {
       ASSERT_TRUE(s) << s.error();
       ASSERT_EQ(s->table_cell.has_value(), c.has_cell);
       if (c.has_cell) {
-        EXPECT_EQ(*s->table_cell, *rt.table_cell_focus);
+        EXPECT_EQ(*s->table_cell, *rt.selection().table_cell_focus());
       }
     }
   }
-  rt.table_cell_focus.reset();
+  rt.selection().set_table_cell_focus(std::nullopt);
   EXPECT_FALSE(rt.capture_text_snapshot(7)->table_cell);
 }
 
 TEST(RecordTextUndoSnapshot, AnotherFocusedCellIsANewStep) {
   DocumentRuntime rt = fifty_blocks();
-  rt.table_cell_focus = TableCellFocus{7, 0, 0};
+  rt.selection().set_table_cell_focus(TableCellFocus{7, 0, 0});
   ASSERT_TRUE(rt.record_text_undo_snapshot(7));
   ASSERT_TRUE(rt.record_text_undo_snapshot(7));
-  EXPECT_EQ(rt.undo_history.text_undo[7].size(), 1u);  // nothing changed: merged
-  rt.table_cell_focus = TableCellFocus{7, 1, 0};
+  EXPECT_EQ(rt.history().undo().text_undo.at(7).size(), 1u);  // nothing changed: merged
+  rt.selection().set_table_cell_focus(TableCellFocus{7, 1, 0});
   ASSERT_TRUE(rt.record_text_undo_snapshot(7));
-  ASSERT_EQ(rt.undo_history.text_undo[7].size(), 2u);
-  EXPECT_EQ(rt.undo_history.text_undo[7].back().table_cell->row, 1u);
+  ASSERT_EQ(rt.history().undo().text_undo.at(7).size(), 2u);
+  EXPECT_EQ(rt.history().undo().text_undo.at(7).back().table_cell->row, 1u);
 }
 
 TEST(SnapshotFocusEq, ComparesEveryFocusField) {

@@ -10,6 +10,7 @@
 #include "platform/base/format.h"
 #include "platform/base/saturating.h"
 #include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/runtime_parts.h"
 #include "tovrel/runtime/layout_trace.h"
 #include "tovrel/runtime/local_transactions.h"
 #include "tovrel/runtime/transaction_staging.h"
@@ -25,10 +26,10 @@ std::optional<std::string> check_precondition(const DocumentRuntime& rt, const T
   using K = TransactionPrecondition::Kind;
   switch (p.kind) {
     case K::DocumentRevision:
-      if (rt.revision != p.value) return fmt::format("document revision is {}, expected {}", rt.revision, p.value);
+      if (rt.data().revision() != p.value) return fmt::format("document revision is {}, expected {}", rt.data().revision(), p.value);
       return std::nullopt;
     case K::StructureVersion: {
-      const auto v = rt.structure_index.structure_version;
+      const auto v = rt.structure().index().structure_version;
       if (v != p.value) return fmt::format("structure version is {}, expected {}", v, p.value);
       return std::nullopt;
     }
@@ -39,10 +40,10 @@ std::optional<std::string> check_precondition(const DocumentRuntime& rt, const T
       return fmt::format("block {} content version is {}, expected {}", p.value, current, p.version);
     }
     case K::BlockExists:
-      if (!rt.structure_index.position_of(p.value)) return fmt::format("block {} does not exist", p.value);
+      if (!rt.structure().index().position_of(p.value)) return fmt::format("block {} does not exist", p.value);
       return std::nullopt;
     case K::BlockAbsent:
-      if (rt.structure_index.position_of(p.value)) return fmt::format("block {} already exists", p.value);
+      if (rt.structure().index().position_of(p.value)) return fmt::format("block {} already exists", p.value);
       return std::nullopt;
   }
   return std::nullopt;
@@ -67,12 +68,11 @@ struct ViewportKeep {
   ScrollState scroll_state;
   std::uint64_t window_start = 0, window_len = 0;
   explicit ViewportKeep(const DocumentRuntime& rt)
-      : scroll_state(rt.scroll_state), window_start(rt.residency.window_start), window_len(rt.residency.window_len) {}
+      : scroll_state(rt.layout().scroll()), window_start(rt.payloads().residency().window_start), window_len(rt.payloads().residency().window_len) {}
   void restore(DocumentRuntime& rt) const {
     (void)rt.rebuild_derived_indexes();  // the structure it derives from was installed before
-    rt.scroll_state = scroll_state;
-    rt.residency.window_start = window_start;
-    rt.residency.window_len = window_len;
+    rt.layout().set_scroll(scroll_state);
+    RuntimeParts::payloads(rt).set_window(window_start, window_len);
   }
 };
 
@@ -82,9 +82,8 @@ void trace_structure_rebuild(const StructureIndex& idx) {
 }
 
 void finish_structure_install(DocumentRuntime& rt) {
-  rt.residency.window_start = 0;
-  rt.residency.window_len = rt.visible_index.count();
-  rt.selected_blocks.clear();
+  RuntimeParts::payloads(rt).set_window(0, rt.structure().visible().count());
+  rt.selection().clear_selected_blocks();
 }
 
 // The message of the first fault in document order, as the full walk and the
@@ -103,7 +102,7 @@ std::optional<std::string> first_structure_fault(const StructureIndex& idx) {
 // The edited structure already is the runtime's: check what changed, then
 // bring the derived indexes along. A refusal leaves the editor to roll back.
 std::expected<void, std::string> install_in_place(DocumentRuntime& rt, StructureEditor& e) {
-  StructureIndex& idx = rt.structure_index;
+  StructureIndex& idx = RuntimeParts::structure(rt).edit_index();
   e.sync_positions();
   const bool verified = idx.tree_verified;
   bool valid = false;
@@ -142,21 +141,22 @@ std::expected<void, std::string> install_in_place(DocumentRuntime& rt, Structure
 std::expected<void, std::string> install_copy(DocumentRuntime& rt, const StructureEditor& e) {
   const auto records = e.index().index_records();
   auto links = validate_structure(records, false);
-  auto built = links ? rebuild_structure_index(rt.structure_index, rt.document_id, records,
-                                               saturating_add<std::uint64_t>(rt.structure_index.structure_version, 1))
+  StructureIndex& idx = RuntimeParts::structure(rt).edit_index();
+  auto built = links ? rebuild_structure_index(idx, rt.data().document_id(), records,
+                                               saturating_add<std::uint64_t>(idx.structure_version, 1))
                      : std::unexpected(StructureIndexError{});
   if (!links || !built) {
     if (auto ok = validate_structure(records); !ok) return std::unexpected(std::move(ok.error()));
     return std::unexpected(structure_index_error_text(built.error()));
   }
   const ViewportKeep keep(rt);
-  StructureIndex previous = std::move(rt.structure_index);
-  rt.structure_index = std::move(*built);
-  rt.structure_index.tree_verified = true;
-  trace_structure_rebuild(rt.structure_index);
+  StructureIndex previous = std::move(idx);
+  idx = std::move(*built);
+  idx.tree_verified = true;
+  trace_structure_rebuild(idx);
   if (auto ok = rt.rebuild_derived_indexes(); !ok) {
-    rt.structure_index = std::move(previous);
-    restore_positions(rt.structure_index);  // the new index took over the map
+    idx = std::move(previous);
+    restore_positions(idx);  // the new index took over the map
     keep.restore(rt);
     return std::unexpected(std::move(ok.error()));
   }
@@ -188,6 +188,8 @@ void remove_resident_block(PayloadResidency& res, BlockId id) {
 }
 
 void commit_staged_content(DocumentRuntime& rt, TransactionStaging& s) {
+  DocumentData& data = RuntimeParts::data(rt);
+  PayloadResidency& residency = RuntimeParts::payloads(rt).edit_residency();
   for (BlockId id : s.touched) {
     if (s.deleted.contains(id)) continue;
     auto it = s.blocks.find(id);
@@ -198,14 +200,15 @@ void commit_staged_content(DocumentRuntime& rt, TransactionStaging& s) {
     if (block.kind.is(core::RichBlockKind::Variant::Table)) {
       block = rt.rebuild_table_runtime(std::move(block));
     } else {
-      rt.table_runtimes.erase(id);
-      rt.table_values.erase(id);
-      if (!s.inserted.contains(id)) update_text_model(rt.text_models, block);
+      data.drop_table(id);
+      if (!s.inserted.contains(id)) data.update_text_model(block);
     }
     const std::uint64_t version = block.content_version;
     const std::uint64_t bytes = resident_block_estimated_bytes(block);
-    rt.residency.record_resident(std::make_shared<const ResidentPayload>(std::move(block)), bytes);
-    if (rt.editing_session && rt.focused_block == id) rt.focused_content_version = version;
+    residency.record_resident(std::make_shared<const ResidentPayload>(std::move(block)), bytes);
+    if (rt.selection().editing_session() && rt.selection().focused_block() == id) {
+      rt.selection().set_focused_content_version(version);
+    }
   }
   // Blocks whose owned records changed (collection rows, comments, assets)
   // without their payload being staged still get a new content version.
@@ -216,50 +219,40 @@ void commit_staged_content(DocumentRuntime& rt, TransactionStaging& s) {
     ResidentPayload next = *r;
     next.content_version = saturating_add<std::uint64_t>(next.content_version, 1);
     const std::uint64_t bytes = resident_block_estimated_bytes(next);
-    rt.residency.record_resident(std::make_shared<const ResidentPayload>(std::move(next)), bytes);
+    residency.record_resident(std::make_shared<const ResidentPayload>(std::move(next)), bytes);
   }
   for (BlockId id : s.deleted) {
-    remove_resident_block(rt.residency, id);
-    rt.text_models.erase(id);
-    rt.table_runtimes.erase(id);
-    rt.table_values.erase(id);
-    rt.block_attrs.erase(id);
-    rt.block_assets.erase(id);
+    remove_resident_block(residency, id);
+    data.forget_block(id);
   }
   for (auto& [id, attrs] : s.attrs) {
     // A block deleted by the same transaction keeps nothing behind.
     if (s.deleted.contains(id)) continue;
     if (is_default_attrs(attrs)) {
-      rt.block_attrs.erase(id);
+      data.set_block_attrs(id, std::nullopt);
     } else {
-      rt.block_attrs.insert_or_assign(id, core::StoredBlockAttrs(std::move(attrs)));
+      data.set_block_attrs(id, core::StoredBlockAttrs(std::move(attrs)));
     }
   }
-  for (auto& [cid, list] : s.collection_records) rt.collection_records.insert_or_assign(cid, std::move(list));
-  for (auto& [tid, thread] : s.comment_threads) {
-    if (thread) {
-      rt.comment_threads.insert_or_assign(tid, std::make_shared<const core::CommentThreadSnapshot>(std::move(*thread)));
-    } else {
-      rt.comment_threads.erase(tid);
-    }
-  }
-  for (auto& [aid, asset] : s.assets) rt.assets.insert_or_assign(aid, std::move(asset));
+  for (auto& [cid, list] : s.collection_records) data.set_collection_records(cid, std::move(list));
+  for (auto& [tid, thread] : s.comment_threads) data.set_comment_thread(tid, std::move(thread));
+  for (auto& [aid, asset] : s.assets) data.set_asset(aid, std::move(asset));
   for (auto& [bid, set] : s.block_assets) {
     if (s.deleted.contains(bid)) continue;
-    rt.block_assets.insert_or_assign(bid, std::move(set));
+    data.set_block_assets(bid, std::move(set));
   }
 }
 
 // Restores the table-cell focus at (row, column) when the cell has text.
 void restore_table_cell_focus(DocumentRuntime& rt, BlockId block, std::uint64_t row, std::uint64_t column,
                               std::uint64_t offset) {
-  auto it = rt.table_runtimes.find(block);
+  auto it = rt.data().table_runtimes().find(block);
   std::optional<std::string> text;
-  if (it != rt.table_runtimes.end() && it->second && it->second->payload) {
+  if (it != rt.data().table_runtimes().end() && it->second && it->second->payload) {
     text = core::TablePayload::cell_plain_text(it->second->payload->rows, row, column);
   }
   if (!text) {
-    rt.table_cell_focus.reset();
+    rt.selection().set_table_cell_focus(std::nullopt);
     return;
   }
   const auto snapped = core::grapheme_snap_range(*text, offset, offset).first;
@@ -269,8 +262,8 @@ void restore_table_cell_focus(DocumentRuntime& rt, BlockId block, std::uint64_t 
   f.column = column;
   f.caret_offset = snapped;
   f.caret_slots[0] = f.caret_slots[1] = snapped;
-  rt.table_cell_focus = f;
-  rt.table_cell_text_selection.reset();
+  rt.selection().set_table_cell_focus(f);
+  rt.selection().set_table_cell_text_selection(std::nullopt);
 }
 
 std::uint64_t moved_index(std::uint64_t x, std::uint64_t from, std::uint64_t to) {
@@ -289,12 +282,12 @@ void repair_table_cell_focus(DocumentRuntime& rt, const std::vector<core::EditOp
         [&](const auto& o) {
           using O = std::decay_t<decltype(o)>;
           auto pass = [&](auto&& body) {
-            if (!rt.table_cell_focus || rt.table_cell_focus->block_id != o.block_id) return;
-            body(rt.table_cell_focus->row, rt.table_cell_focus->column, rt.table_cell_focus->caret_offset);
+            if (!rt.selection().table_cell_focus() || rt.selection().table_cell_focus()->block_id != o.block_id) return;
+            body(rt.selection().table_cell_focus()->row, rt.selection().table_cell_focus()->column, rt.selection().table_cell_focus()->caret_offset);
           };
           auto dims = [&]() -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
-            auto it = rt.table_runtimes.find(o.block_id);
-            if (it == rt.table_runtimes.end() || !it->second || !it->second->payload) return std::nullopt;
+            auto it = rt.data().table_runtimes().find(o.block_id);
+            if (it == rt.data().table_runtimes().end() || !it->second || !it->second->payload) return std::nullopt;
             const auto& t = *it->second->payload;
             std::uint64_t cols = t.columns.size();
             for (const auto& r : t.rows) cols = std::max<std::uint64_t>(cols, r.cells.size());
@@ -317,7 +310,7 @@ void repair_table_cell_focus(DocumentRuntime& rt, const std::vector<core::EditOp
               pass([&](auto r, auto c, auto off) {
                 auto d = dims();
                 if (!d) {
-                  rt.table_cell_focus.reset();
+                  rt.selection().set_table_cell_focus(std::nullopt);
                   return;
                 }
                 const auto [R, C] = *d;
@@ -349,16 +342,8 @@ void repair_table_cell_focus(DocumentRuntime& rt, const std::vector<core::EditOp
 }
 
 void clear_dangling_focus(DocumentRuntime& rt) {
-  const auto& idx = rt.structure_index;
-  if (rt.editing_session && rt.focused_block && !idx.position_of(*rt.focused_block)) {
-    rt.editing_session.reset();
-    rt.composition.reset();
-  }
-  if (rt.table_cell_focus && !idx.position_of(rt.table_cell_focus->block_id)) rt.table_cell_focus.reset();
-  if (rt.document_selection && (!idx.position_of(rt.document_selection->anchor.block_id) ||
-                                !idx.position_of(rt.document_selection->focus.block_id))) {
-    rt.document_selection.reset();
-  }
+  const auto& idx = rt.structure().index();
+  rt.selection().drop_dangling([&](BlockId id) { return idx.position_of(id).has_value(); });
 }
 
 }  // namespace
@@ -372,7 +357,7 @@ std::expected<AppliedTransaction, TransactionError> DocumentRuntime::apply_trans
   // 2-3. staging: structural operations edit the structure index in place,
   // journaled; the staging rolls them back unless the installation keeps them.
   const auto& ops = *t.ops;
-  TransactionStaging s(structure_index,
+  TransactionStaging s(structure_.edit_index(),
                        may_repeat_an_id(ops) ? StructureEditor::Mode::PrivateCopy : StructureEditor::Mode::InPlace);
   for (std::size_t i = 0; i < ops.size(); ++i) {
     if (auto ok = stage_operation(*this, s, ops[i]); !ok) {
@@ -396,10 +381,10 @@ std::expected<AppliedTransaction, TransactionError> DocumentRuntime::apply_trans
     if (!ok) return std::unexpected(transaction_error::InvalidStructure{std::move(ok.error())});
   } else {
     for (BlockId id : s.content_changed) {
-      auto p = structure_index.position_of(id);
+      auto p = structure_.index().position_of(id);
       if (!p) continue;
       if (const core::BlockIndexRecord* r = s.find_record(id)) {
-        structure_index.layout_metas[*p] = r->layout_meta;
+        structure_.set_layout_meta(*p, r->layout_meta);
         note_stale_layout(id);
       }
     }
@@ -419,7 +404,7 @@ std::expected<AppliedTransaction, TransactionError> DocumentRuntime::apply_trans
   out.changed_blocks.assign(changed.begin(), changed.end());
   std::optional<std::size_t> lo, hi;
   for (BlockId id : out.changed_blocks) {
-    if (auto p = structure_index.position_of(id)) {
+    if (auto p = structure_.index().position_of(id)) {
       lo = lo ? std::min(*lo, *p) : *p;
       hi = hi ? std::max(*hi, *p) : *p;
     }
@@ -430,29 +415,29 @@ std::expected<AppliedTransaction, TransactionError> DocumentRuntime::apply_trans
   // 11. version lists.
   for (BlockId id : out.changed_blocks) {
     if (const ResidentPayload* r = resident(id)) out.content_versions.emplace_back(id, r->content_version);
-    if (auto p = structure_index.position_of(id)) {
-      out.layout_versions.emplace_back(id, structure_index.layout_metas[*p].layout_version);
+    if (auto p = structure_.index().position_of(id)) {
+      out.layout_versions.emplace_back(id, structure_.index().layout_metas[*p].layout_version);
     }
   }
   // 12. history.
   out.history_recorded = record_structural_undo_step(*this, t, origin);
   // 13. revision and title.
   if (!out.changed_blocks.empty() || s.structure_changed) {
-    index_dirty = true;
-    revision = saturating_add<std::uint64_t>(revision, 1);
+    data_.mark_index_dirty();
+    data_.bump_revision();
     refresh_title();
   }
   // 14. journal.
   if (origin != core::TransactionOrigin::Migration && !ops.empty()) {
-    journal_outbox.push_back(t);
-    journal_outbox.back().origin = origin;
+    core::EditTransaction journaled = t;
+    journaled.origin = origin;
+    history_.journal(std::move(journaled));
   }
   // 15. ids.
-  last_transaction_id = t.id;
-  next_transaction_id = std::max(next_transaction_id, saturating_add<std::uint64_t>(t.id, 1));
+  data_.note_transaction(t.id, true);
   out.transaction_id = t.id;
-  out.revision = revision;
-  out.structure_version = structure_index.structure_version;
+  out.revision = data_.revision();
+  out.structure_version = structure_.index().structure_version;
   out.structure_changed = s.structure_changed;
   return out;
 }

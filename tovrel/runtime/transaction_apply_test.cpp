@@ -6,6 +6,7 @@
 #include "tovrel/core/edit_transaction_json.h"
 #include "tovrel/runtime/document_runtime.h"
 #include "tovrel/runtime/local_transactions.h"
+#include "tovrel/runtime/runtime_testing.h"
 #include "tovrel/runtime/table_moves.h"
 #include "tovrel/runtime/transaction_envelope.h"
 #include "tovrel/runtime/transaction_staging.h"
@@ -72,15 +73,15 @@ std::string text_of(const DocumentRuntime& rt, BlockId id) { return rt.resident(
 
 TEST(TransactionApply, PreconditionsAreCheckedInOrderWithTheirTexts) {
   DocumentRuntime rt = fixture();
-  rt.residency.remove_resident(2);
+  test_fixtures::residency_of(rt).remove_resident(2);
   using P = core::TransactionPrecondition;
-  const std::uint64_t sv = rt.structure_index.structure_version;
+  const std::uint64_t sv = rt.structure().index().structure_version;
   struct Case {
     std::vector<P> pre;
     std::string text;
   } cases[] = {
-      {{{P::Kind::DocumentRevision, rt.revision + 1, 0}},
-       fmt::format("transaction precondition #0 failed: document revision is {}, expected {}", rt.revision, rt.revision + 1)},
+      {{{P::Kind::DocumentRevision, rt.data().revision() + 1, 0}},
+       fmt::format("transaction precondition #0 failed: document revision is {}, expected {}", rt.data().revision(), rt.data().revision() + 1)},
       {{{P::Kind::BlockExists, 1, 0}, {P::Kind::StructureVersion, sv + 9, 0}, {P::Kind::BlockExists, 99, 0}},
        fmt::format("transaction precondition #1 failed: structure version is {}, expected {}", sv, sv + 9)},
       {{{P::Kind::BlockContentVersion, 2, 3}},
@@ -99,7 +100,7 @@ TEST(TransactionApply, PreconditionsAreCheckedInOrderWithTheirTexts) {
     EXPECT_EQ(display(r.error()), c.text);
   }
   EXPECT_EQ(text_of(rt, 1), "aaaa");
-  EXPECT_TRUE(rt.journal_outbox.empty());
+  EXPECT_TRUE(rt.history().journal_outbox().empty());
 }
 
 TEST(TransactionApply, ErrorTexts) {
@@ -119,7 +120,7 @@ TEST(TransactionApply, ErrorTexts) {
 TEST(TransactionApply, ARefusedOperationLeavesEverythingAsItWas) {
   DocumentRuntime rt = fixture();
   const auto records = rt.index_records();
-  const auto revision = rt.revision;
+  const auto revision = rt.data().revision();
   auto r = rt.apply_transaction(tx({core::edit_op::InsertText{1, 0, "x"}, core::edit_op::DeleteBlock{2},
                                     core::edit_op::DeleteBlock{9}},
                                    {core::edit_op::DeleteText{1, {0, 1}}}),
@@ -128,10 +129,10 @@ TEST(TransactionApply, ARefusedOperationLeavesEverythingAsItWas) {
   EXPECT_EQ(display(r.error()), "transaction op #2 precondition failed: block 9 does not exist");
   EXPECT_EQ(rt.index_records(), records);
   EXPECT_EQ(text_of(rt, 1), "aaaa");
-  EXPECT_EQ(rt.revision, revision);
-  EXPECT_TRUE(rt.undo_history.undo_entries.empty());
-  EXPECT_TRUE(rt.journal_outbox.empty());
-  EXPECT_FALSE(rt.last_transaction_id);
+  EXPECT_EQ(rt.data().revision(), revision);
+  EXPECT_TRUE(rt.history().undo().undo_entries.empty());
+  EXPECT_TRUE(rt.history().journal_outbox().empty());
+  EXPECT_FALSE(rt.data().last_transaction_id());
 }
 
 TEST(TransactionApply, StructureOperationRefusals) {
@@ -237,57 +238,57 @@ TEST(TransactionApply, TextAndPayloadOperations) {
 
 TEST(TransactionApply, ContentOnlyTransactionKeepsTheStructureAndBumpsLayoutOnce) {
   DocumentRuntime rt = fixture();
-  const auto sv = rt.structure_index.structure_version;
-  const auto lv = rt.structure_index.layout_metas[0].layout_version;
+  const auto sv = rt.structure().index().structure_version;
+  const auto lv = rt.structure().index().layout_metas[0].layout_version;
   auto r = rt.apply_transaction(tx({core::edit_op::InsertText{1, 0, "x"}, core::edit_op::InsertText{1, 0, "y"},
                                     core::edit_op::InsertText{2, 4, "z"}},
                                    {core::edit_op::DeleteText{1, {0, 2}}}),
                                 O::User);
   ASSERT_TRUE(r);
   EXPECT_FALSE(r->structure_changed);
-  EXPECT_EQ(rt.structure_index.structure_version, sv);
-  EXPECT_EQ(rt.structure_index.layout_metas[0].layout_version, lv + 1);
+  EXPECT_EQ(rt.structure().index().structure_version, sv);
+  EXPECT_EQ(rt.structure().index().layout_metas[0].layout_version, lv + 1);
   EXPECT_EQ(rt.resident(1)->content_version, 2u);
   EXPECT_EQ(text_of(rt, 1), "yxaaaa");
   EXPECT_EQ(r->changed_blocks, (std::vector<BlockId>{1, 2}));
   EXPECT_EQ(r->changed_range, (std::pair<std::uint64_t, std::uint64_t>{0, 2}));
   EXPECT_TRUE(r->history_recorded);
-  ASSERT_EQ(rt.journal_outbox.size(), 1u);
+  ASSERT_EQ(rt.history().journal_outbox().size(), 1u);
 }
 
 TEST(TransactionApply, DeletingTheOnlyChangedBlockAndIdBookkeeping) {
   DocumentRuntime rt = fixture();
-  rt.next_transaction_id = 25;
+  rt.seed_ids_from_store(24, 0);
   auto r = rt.apply_transaction(tx({core::edit_op::DeleteBlock{2}}, {}, 10), O::Migration);
   ASSERT_TRUE(r);
   EXPECT_FALSE(r->changed_range);
   EXPECT_TRUE(r->content_versions.empty());
   EXPECT_EQ(r->changed_blocks, (std::vector<BlockId>{2}));
-  EXPECT_EQ(rt.next_transaction_id, 25u);
-  EXPECT_TRUE(rt.journal_outbox.empty());  // migration is not journaled
+  EXPECT_EQ(rt.data().next_transaction_id(), 25u);
+  EXPECT_TRUE(rt.history().journal_outbox().empty());  // migration is not journaled
   EXPECT_FALSE(rt.resident(2));
   ASSERT_TRUE(rt.apply_transaction(tx({}, {}, 30), O::User));
-  EXPECT_EQ(rt.next_transaction_id, 31u);
-  EXPECT_EQ(rt.last_transaction_id, 30u);
+  EXPECT_EQ(rt.data().next_transaction_id(), 31u);
+  EXPECT_EQ(rt.data().last_transaction_id(), 30u);
 }
 
 TEST(TransactionApply, FailedPageLayoutRebuildLeavesTheDocumentAsBefore) {
   DocumentRuntime rt = fixture();
   const auto records = rt.index_records();
-  const auto sv = rt.structure_index.structure_version;
-  const auto visible = rt.visible_index.ids;
-  const double total = rt.height_index.total();
+  const auto sv = rt.structure().index().structure_version;
+  const auto visible = rt.structure().visible().ids;
+  const double total = rt.layout().heights().total();
   auto bad = rec(9, RichBlockKind::paragraph(), 0, std::nullopt, -2.0);
   auto r = rt.apply_transaction(tx({core::edit_op::InsertBlock{0, bad}}, {core::edit_op::DeleteBlock{9}}), O::User);
   ASSERT_FALSE(r);
   EXPECT_TRUE(std::holds_alternative<transaction_error::InvalidStructure>(r.error()));
   EXPECT_EQ(rt.index_records(), records);
-  EXPECT_EQ(rt.structure_index.structure_version, sv);
-  EXPECT_EQ(rt.visible_index.ids, visible);
-  EXPECT_EQ(rt.height_index.total(), total);
-  EXPECT_FALSE(rt.structure_index.position_of(9));
-  EXPECT_TRUE(rt.undo_history.undo_entries.empty());
-  EXPECT_TRUE(rt.journal_outbox.empty());
+  EXPECT_EQ(rt.structure().index().structure_version, sv);
+  EXPECT_EQ(rt.structure().visible().ids, visible);
+  EXPECT_EQ(rt.layout().heights().total(), total);
+  EXPECT_FALSE(rt.structure().index().position_of(9));
+  EXPECT_TRUE(rt.history().undo().undo_entries.empty());
+  EXPECT_TRUE(rt.history().journal_outbox().empty());
 }
 
 TEST(TransactionApply, SetBlockKindKeepsParametersItsTagCannotCarry) {
@@ -318,7 +319,7 @@ TEST(TransactionApply, TableOperations) {
   t.header_rows = 1;
   t.rows[1].cells[0].spans = {{"r1", {}}};
   rt.install_resident_record(pay(2, t, RichBlockKind(V::Table)));
-  const auto live = *rt.table_runtimes.at(2)->payload;
+  const auto live = *rt.data().table_runtimes().at(2)->payload;
   auto stale = live;  // built before the cell text "r1" was typed
   stale.rows[1].cells[0].spans.clear();
   using T = core::TableEditOperation;
@@ -348,8 +349,8 @@ TEST(TransactionApply, TableOperations) {
     EXPECT_EQ(message_of(r.error()), c.message);
   }
   ASSERT_TRUE(rt.apply_transaction(tx({table(core::table_op::InsertRows{2, 0, {live.rows[0]}})}), O::User));
-  EXPECT_EQ(rt.table_runtimes.at(2)->payload->header_rows, 2u);
-  EXPECT_EQ(rt.table_runtimes.at(2)->payload->rows.size(), 4u);
+  EXPECT_EQ(rt.data().table_runtimes().at(2)->payload->header_rows, 2u);
+  EXPECT_EQ(rt.data().table_runtimes().at(2)->payload->rows.size(), 4u);
 }
 
 TEST(TransactionApply, CollectionCommentAndAssetOperations) {
@@ -393,9 +394,9 @@ TEST(TransactionApply, CollectionCommentAndAssetOperations) {
                                        EditOperation(core::CommentEditOperation{core::comment_op::CreateThread{
                                            {3, {core::SurfaceId::block(1), {0, 2}, "aa"}}}})}),
                                    O::User));
-  EXPECT_TRUE(rt.collection_records.at(70)[0].values.empty());
-  EXPECT_EQ(rt.block_assets.at(1), (std::set<std::uint64_t>{5}));
-  EXPECT_TRUE(rt.comment_threads.contains(3));
+  EXPECT_TRUE(rt.data().collection_records().at(70)[0].values.empty());
+  EXPECT_EQ(rt.data().block_assets().at(1), (std::set<std::uint64_t>{5}));
+  EXPECT_TRUE(rt.data().comment_threads().contains(3));
   EXPECT_EQ(rt.resident(1)->content_version, 2u);  // anchor and asset owner marked once
   EXPECT_EQ(refusal(rt, {EditOperation(core::AssetEditOperation{core::asset_op::Attach{2, {5, "b.png"}}})}),
             "transaction op #0 precondition failed: asset 5 has conflicting metadata");
@@ -406,30 +407,30 @@ TEST(UndoRedo, StructuralStepRoundTripAndRefusedUndoStaysPut) {
   ASSERT_TRUE(*rt.commit_local_structure_transaction(
       core::TransactionKind::BlockStructureChange, O::User, {core::edit_op::InsertBlock{2, rec(9)}},
       {core::edit_op::DeleteBlock{9}}, {{core::TransactionPrecondition::Kind::BlockAbsent, 9, 0}}, {}, {}, {}, {}));
-  EXPECT_EQ(rt.journal_outbox.back().affected_blocks, (std::vector<BlockId>{9}));
+  EXPECT_EQ(rt.history().journal_outbox().back().affected_blocks, (std::vector<BlockId>{9}));
   ASSERT_TRUE(rt.undo()->applied);
-  EXPECT_FALSE(rt.structure_index.position_of(9));
-  EXPECT_EQ(rt.journal_outbox.back().origin, O::Undo);
+  EXPECT_FALSE(rt.structure().index().position_of(9));
+  EXPECT_EQ(rt.history().journal_outbox().back().origin, O::Undo);
   ASSERT_TRUE(rt.redo()->applied);
-  EXPECT_EQ(rt.structure_index.position_of(9), 2u);
-  EXPECT_EQ(rt.journal_outbox.back().origin, O::Redo);
+  EXPECT_EQ(rt.structure().index().position_of(9), 2u);
+  EXPECT_EQ(rt.history().journal_outbox().back().origin, O::Redo);
   // The three journal records carry distinct ids.
-  EXPECT_NE(rt.journal_outbox[0].id, rt.journal_outbox[1].id);
-  EXPECT_NE(rt.journal_outbox[1].id, rt.journal_outbox[2].id);
+  EXPECT_NE(rt.history().journal_outbox()[0].id, rt.history().journal_outbox()[1].id);
+  EXPECT_NE(rt.history().journal_outbox()[1].id, rt.history().journal_outbox()[2].id);
   // A step whose inverse no longer applies stays on the undo side.
   ASSERT_TRUE(rt.apply_transaction(tx({core::edit_op::InsertText{9, 0, "x"}}), O::Remote));
-  auto& e = rt.undo_history.undo_entries.back();
+  auto& e = test_fixtures::undo_history_of(rt).undo_entries.back();
   e.transaction->inverse_ops = core::make_shared_operations({core::edit_op::DeleteBlock{77}});
   auto failed = rt.undo();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "transaction op #0 precondition failed: block 77 does not exist");
-  EXPECT_EQ(rt.undo_history.undo_entries.size(), 1u);
-  EXPECT_EQ(rt.undo_history.undo_events.size(), 1u);
+  EXPECT_EQ(rt.history().undo().undo_entries.size(), 1u);
+  EXPECT_EQ(rt.history().undo().undo_events.size(), 1u);
   // Out-of-line entries need hydration first.
   e.kind = UndoEntry::Kind::Stored;
   e.transaction.reset();
   EXPECT_EQ(rt.undo().error(), "external undo transaction requires hydration");
-  EXPECT_EQ(rt.undo_history.undo_events.size(), 1u);
+  EXPECT_EQ(rt.history().undo().undo_events.size(), 1u);
 }
 
 TEST(UndoRedo, TypingMergeAndOutOfLineSteps) {
@@ -443,9 +444,9 @@ TEST(UndoRedo, TypingMergeAndOutOfLineSteps) {
   typing(1000, 0, "ab");
   typing(2000, 2, "c");     // 1000 apart, adjacent: merges
   typing(3001, 3, "d");     // 1001 apart: a new entry
-  EXPECT_EQ(rt.undo_history.undo_entries.size(), 2u);
-  EXPECT_EQ(rt.undo_history.undo_events.size(), 2u);
-  const auto& merged = *rt.undo_history.undo_entries.front().transaction;
+  EXPECT_EQ(rt.history().undo().undo_entries.size(), 2u);
+  EXPECT_EQ(rt.history().undo().undo_events.size(), 2u);
+  const auto& merged = *rt.history().undo().undo_entries.front().transaction;
   EXPECT_EQ(merged.ops->size(), 2u);
   EXPECT_EQ((*merged.inverse_ops)[0], EditOperation(core::edit_op::DeleteText{1, {2, 3}}));
   ASSERT_TRUE(rt.undo()->applied);
@@ -455,31 +456,31 @@ TEST(UndoRedo, TypingMergeAndOutOfLineSteps) {
   std::vector<core::BlockIndexRecord> many;
   for (BlockId id = 1000; id < 2025; ++id) many.push_back(rec(id));
   ASSERT_TRUE(rt.apply_transaction(tx({core::edit_op::InsertBlocks{0, many, {}}}, {core::edit_op::DeleteBlockRange{{0, 1025}}}), O::User));
-  EXPECT_EQ(rt.undo_history.undo_entries.back().kind, UndoEntry::Kind::PendingSnapshot);
-  EXPECT_EQ(rt.undo_history.undo_entries.back().snapshot_id, 1u);
-  EXPECT_TRUE(rt.undo_history.redo_entries.empty());
+  EXPECT_EQ(rt.history().undo().undo_entries.back().kind, UndoEntry::Kind::PendingSnapshot);
+  EXPECT_EQ(rt.history().undo().undo_entries.back().snapshot_id, 1u);
+  EXPECT_TRUE(rt.history().undo().redo_entries.empty());
   auto handed = rt.take_pending_undo_snapshot();
   ASSERT_TRUE(handed);
   rt.mark_undo_snapshot_stored(1, 1025, {"k", "m"});
   EXPECT_EQ(rt.undo().error(), "external undo transaction requires hydration");
   ASSERT_TRUE(rt.install_loaded_undo_blob(1, *handed->transaction));
   ASSERT_TRUE(rt.undo()->applied);
-  EXPECT_EQ(rt.structure_index.len(), 4u);
+  EXPECT_EQ(rt.structure().index().len(), 4u);
 }
 
 TEST(UndoRedo, TextSnapshotsAndAFailedTextUndoKeepsItsStep) {
   DocumentRuntime rt = fixture();
   ASSERT_TRUE(rt.record_text_undo_snapshot(1));
   ASSERT_TRUE(rt.record_text_undo_snapshot(1));  // unchanged: nothing added
-  EXPECT_EQ(rt.undo_history.undo_events.size(), 1u);
+  EXPECT_EQ(rt.history().undo().undo_events.size(), 1u);
   EXPECT_EQ(rt.record_text_undo_snapshot(42).error(), "missing payload for block 42");
   rt.install_resident_record(pay(1, rich("typed"), RichBlockKind::paragraph()));
   // Block 1 leaves memory: the undo cannot capture it and must not lose the step.
   auto saved = *rt.resident(1);
-  rt.residency.remove_resident(1);
+  test_fixtures::residency_of(rt).remove_resident(1);
   EXPECT_EQ(rt.undo().error(), "missing payload for block 1");
-  EXPECT_EQ(rt.undo_history.undo_events.size(), 1u);
-  EXPECT_EQ(rt.undo_history.text_undo.at(1).size(), 1u);
+  EXPECT_EQ(rt.history().undo().undo_events.size(), 1u);
+  EXPECT_EQ(rt.history().undo().text_undo.at(1).size(), 1u);
   rt.install_resident_record(saved);
   ASSERT_TRUE(rt.undo()->applied);
   EXPECT_EQ(text_of(rt, 1), "aaaa");
@@ -546,15 +547,15 @@ struct DocState {
 DocState state_of(const DocumentRuntime& rt) {
   DocState s;
   for (const auto& r : rt.index_records()) s.structure.emplace_back(r.id, r.parent_id, r.depth, r.kind_tag, r.flags);
-  for (const auto& [id, p] : rt.residency.resident) s.payloads.emplace(id, std::pair{p->kind, p->payload});
-  for (const auto& [id, a] : rt.block_attrs) s.attrs.emplace(id, a.to_block_attrs());
-  for (const auto& [id, r] : rt.collection_records) {
+  for (const auto& [id, p] : rt.payloads().residency().resident) s.payloads.emplace(id, std::pair{p->kind, p->payload});
+  for (const auto& [id, a] : rt.data().block_attrs()) s.attrs.emplace(id, a.to_block_attrs());
+  for (const auto& [id, r] : rt.data().collection_records()) {
     if (!r.empty()) s.records.emplace(id, r);
   }
-  for (const auto& [id, a] : rt.block_assets) {
+  for (const auto& [id, a] : rt.data().block_assets()) {
     if (!a.empty()) s.block_assets.emplace(id, a);
   }
-  for (const auto& [id, t] : rt.comment_threads) s.threads.emplace(id, *t);
+  for (const auto& [id, t] : rt.data().comment_threads()) s.threads.emplace(id, *t);
   return s;
 }
 
@@ -595,7 +596,7 @@ TEST(UndoRedo, RandomSequencesUndoAndRedoExactly) {
           break;
         }
         case 3: {  // attributes
-          auto before = current_block_attrs(rt, TransactionStaging(rt.structure_index), r.id);
+          auto before = current_block_attrs(rt, TransactionStaging(test_fixtures::structure_index_of(rt)), r.id);
           auto after = before;
           after.color = before.color ? std::nullopt : std::optional<std::string>("red");
           after.locked = !before.locked;
@@ -613,7 +614,7 @@ TEST(UndoRedo, RandomSequencesUndoAndRedoExactly) {
         }
         case 5: {  // move a root block without children to another root position
           if (r.depth != 0 || r.id == 3) continue;
-          const auto from = *rt.structure_index.position_of(r.id);
+          const auto from = *rt.structure().index().position_of(r.id);
           const auto roots = std::count_if(recs.begin(), recs.end(), [](const auto& x) { return x.depth == 0; });
           std::uint64_t sibling = 0;
           for (std::size_t k = 0; k < from; ++k) sibling += recs[k].depth == 0;

@@ -60,9 +60,9 @@ std::vector<core::CollectionRecordSnapshot>& staged_records(const DocumentRuntim
                                                             std::uint64_t collection_id) {
   auto it = s.collection_records.find(collection_id);
   if (it != s.collection_records.end()) return it->second;
-  auto live = rt.collection_records.find(collection_id);
+  auto live = rt.data().collection_records().find(collection_id);
   return s.collection_records
-      .emplace(collection_id, live == rt.collection_records.end() ? std::vector<core::CollectionRecordSnapshot>{}
+      .emplace(collection_id, live == rt.data().collection_records().end() ? std::vector<core::CollectionRecordSnapshot>{}
                                                                    : live->second)
       .first->second;
 }
@@ -248,7 +248,7 @@ StageResult validate_comment_anchor(const DocumentRuntime& rt, TransactionStagin
 std::optional<core::CommentThreadSnapshot> current_thread(const DocumentRuntime& rt, const TransactionStaging& s,
                                                           std::uint64_t id) {
   if (auto it = s.comment_threads.find(id); it != s.comment_threads.end()) return it->second;
-  if (auto it = rt.comment_threads.find(id); it != rt.comment_threads.end() && it->second) return *it->second;
+  if (auto it = rt.data().comment_threads().find(id); it != rt.data().comment_threads().end() && it->second) return *it->second;
   return std::nullopt;
 }
 
@@ -348,12 +348,12 @@ StageResult stage_asset_operation(const DocumentRuntime& rt, TransactionStaging&
   std::set<std::uint64_t> set;
   if (auto it = s.block_assets.find(block_id); it != s.block_assets.end()) {
     set = it->second;
-  } else if (auto live = rt.block_assets.find(block_id); live != rt.block_assets.end()) {
+  } else if (auto live = rt.data().block_assets().find(block_id); live != rt.data().block_assets().end()) {
     set = live->second;
   }
   const auto current = [&](std::uint64_t id) -> std::optional<core::AssetSnapshot> {
     if (auto it = s.assets.find(id); it != s.assets.end()) return it->second;
-    if (auto it = rt.assets.find(id); it != rt.assets.end()) return it->second;
+    if (auto it = rt.data().assets().find(id); it != rt.data().assets().end()) return it->second;
     return std::nullopt;
   };
   if (const auto* o = std::get_if<A::Attach>(&op.value)) {

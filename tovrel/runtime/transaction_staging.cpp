@@ -34,7 +34,7 @@ std::expected<StagedBlock*, std::string> stage_block(const DocumentRuntime& rt, 
   if (r == nullptr) return std::unexpected(fmt::format("payload for block {} is not hydrated", id));
   StagedBlock copy = *r;
   if (copy.kind.is(core::RichBlockKind::Variant::Table)) {
-    if (auto t = rt.table_runtimes.find(id); t != rt.table_runtimes.end() && t->second && t->second->payload) {
+    if (auto t = rt.data().table_runtimes().find(id); t != rt.data().table_runtimes().end() && t->second && t->second->payload) {
       copy.payload = *t->second->payload;
     }
   }
@@ -206,8 +206,8 @@ std::expected<std::vector<core::InlineSpan>*, std::string> surface_spans(core::B
 core::BlockAttrs current_block_attrs(const DocumentRuntime& rt, const TransactionStaging& s, BlockId id) {
   if (auto it = s.attrs.find(id); it != s.attrs.end()) return it->second;
   core::BlockAttrs a;
-  if (auto it = rt.block_attrs.find(id); it != rt.block_attrs.end()) a = it->second.to_block_attrs();
-  a.folded = rt.folded_blocks.contains(id);
+  if (auto it = rt.data().block_attrs().find(id); it != rt.data().block_attrs().end()) a = it->second.to_block_attrs();
+  a.folded = rt.structure().folded_blocks().contains(id);
   return a;
 }
 

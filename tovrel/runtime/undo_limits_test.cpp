@@ -51,7 +51,7 @@ std::size_t snapshots(const std::unordered_map<BlockId, std::vector<TextUndoSnap
 // A redo side with an inline step, a text step and two records of one stored
 // blob: the next recorded step must drop it all and queue the blob once.
 void fill_redo_side(DocumentRuntime& rt) {
-  UndoHistory& h = rt.undo_history;
+  UndoHistory& h = undo_history_of(rt);
   h.redo_entries.push_back(UndoEntry{UndoEntry::Kind::Inline, step(9000), 0, 0, {}, false, {}});
   for (int i = 0; i < 2; ++i) {
     h.redo_entries.push_back(UndoEntry{UndoEntry::Kind::Stored, std::nullopt, 77, 2000, UndoBlobRef{"blob-77", "m"}, false, {}});
@@ -62,7 +62,7 @@ void fill_redo_side(DocumentRuntime& rt) {
   h.redo_events.push_back(UndoEvent{EventKind::Text, 3});
 }
 void expect_redo_side_cleared(const DocumentRuntime& rt) {
-  const UndoHistory& h = rt.undo_history;
+  const UndoHistory& h = rt.history().undo();
   EXPECT_TRUE(h.redo_entries.empty());
   EXPECT_TRUE(h.redo_events.empty());
   EXPECT_TRUE(h.text_redo.empty());
@@ -80,7 +80,7 @@ TEST(UndoLimits, StructuralEntriesKeepTheNewestHundred) {
     for (std::uint64_t id = 1; id < n; ++id) record(rt, step(id));
     fill_redo_side(rt);
     record(rt, step(n));
-    const UndoHistory& h = rt.undo_history;
+    const UndoHistory& h = rt.history().undo();
     const std::uint64_t kept = std::min<std::uint64_t>(n, 100);
     ASSERT_EQ(h.undo_entries.size(), kept);
     EXPECT_EQ(h.undo_entries.front().transaction->id, n - kept + 1);
@@ -111,7 +111,7 @@ TEST(UndoLimits, StepsThatAreNotRecordedLeaveTheHistoryAlone) {
     auto t = step(2);
     if (!c.with_inverse) t.inverse_ops = core::make_shared_operations({});
     EXPECT_EQ(record_structural_undo_step(rt, t, c.origin), c.recorded);
-    const UndoHistory& h = rt.undo_history;
+    const UndoHistory& h = rt.history().undo();
     EXPECT_EQ(h.undo_entries.size(), c.recorded ? 2u : 1u);
     EXPECT_EQ(h.undo_events.size(), c.recorded ? 2u : 1u);
     if (c.recorded) {
@@ -136,20 +136,20 @@ TEST(UndoLimits, OutOfLineEntriesCountAndOnlyStoredOnesLeaveABlob) {
   ASSERT_TRUE(handed && handed->snapshot_id == 1);
   rt.mark_undo_snapshot_stored(1, 1025, {"blob-1", "m"});
   for (std::uint64_t id = 3; id <= 100; ++id) record(rt, step(id));
-  ASSERT_EQ(rt.undo_history.undo_entries.size(), 100u);
-  EXPECT_TRUE(rt.undo_history.retired_blobs.empty());
+  ASSERT_EQ(rt.history().undo().undo_entries.size(), 100u);
+  EXPECT_TRUE(rt.history().undo().retired_blobs.empty());
   record(rt, step(101));  // pushes the stored entry out
-  ASSERT_EQ(rt.undo_history.retired_blobs.size(), 1u);
-  EXPECT_EQ(rt.undo_history.retired_blobs[0].snapshot_id, 1u);
-  EXPECT_EQ(rt.undo_history.retired_blobs[0].ref.storage_key, "blob-1");
-  EXPECT_EQ(rt.undo_history.undo_entries.front().kind, UndoEntry::Kind::PendingSnapshot);
+  ASSERT_EQ(rt.history().undo().retired_blobs.size(), 1u);
+  EXPECT_EQ(rt.history().undo().retired_blobs[0].snapshot_id, 1u);
+  EXPECT_EQ(rt.history().undo().retired_blobs[0].ref.storage_key, "blob-1");
+  EXPECT_EQ(rt.history().undo().undo_entries.front().kind, UndoEntry::Kind::PendingSnapshot);
   record(rt, step(102));  // pushes the pending one out: it leaves nothing behind
-  EXPECT_EQ(rt.undo_history.retired_blobs.size(), 1u);
-  EXPECT_EQ(rt.undo_history.undo_entries.front().transaction->id, 3u);
-  EXPECT_EQ(count(rt.undo_history.undo_events, EventKind::Structural), 100u);
+  EXPECT_EQ(rt.history().undo().retired_blobs.size(), 1u);
+  EXPECT_EQ(rt.history().undo().undo_entries.front().transaction->id, 3u);
+  EXPECT_EQ(count(rt.history().undo().undo_events, EventKind::Structural), 100u);
   // A blob written after its entry was retired is queued for deletion once.
   rt.mark_undo_snapshot_stored(1, 1025, {"blob-1", "m"});
-  EXPECT_EQ(rt.undo_history.retired_blobs.size(), 1u);
+  EXPECT_EQ(rt.history().undo().retired_blobs.size(), 1u);
 }
 
 TEST(UndoLimits, BlockSpanDecidesWhatGoesOutOfLine) {
@@ -177,7 +177,7 @@ TEST(UndoLimits, BlockSpanDecidesWhatGoesOutOfLine) {
     DocumentRuntime rt = fixture();
     record(rt, step(1, c.ops));
     record(rt, step(2, c.ops));
-    const auto& h = rt.undo_history;
+    const auto& h = rt.history().undo();
     ASSERT_EQ(h.undo_entries.size(), 2u);
     for (std::size_t k = 0; k < 2; ++k) {
       const UndoEntry& e = h.undo_entries[k];
@@ -199,16 +199,16 @@ TEST(UndoLimits, SnapshotsPerBlockKeepTheNewestHundred) {
     SCOPED_TRACE(n);
     DocumentRuntime rt = fixture();
     // Block 2's steps around block 1's are never touched by block 1's limit.
-    rt.scroll_state.global_y = 0.5;
+    edit_scroll(rt, [&](ScrollState& s) { s.global_y = 0.5; });
     ASSERT_TRUE(rt.record_text_undo_snapshot(2));
     for (std::size_t i = 0; i < n; ++i) {
-      rt.scroll_state.global_y = static_cast<double>(i);  // each capture differs
+      edit_scroll(rt, [&](ScrollState& s) { s.global_y = static_cast<double>(i); });  // each capture differs
       ASSERT_TRUE(rt.record_text_undo_snapshot(1));
     }
     fill_redo_side(rt);
     ASSERT_TRUE(rt.record_text_undo_snapshot(2));
     expect_redo_side_cleared(rt);
-    const UndoHistory& h = rt.undo_history;
+    const UndoHistory& h = rt.history().undo();
     const std::size_t kept = std::min<std::size_t>(n, 100);
     ASSERT_EQ(h.text_undo.at(1).size(), kept);
     EXPECT_EQ(h.text_undo.at(1).front().scroll_y, static_cast<double>(n - kept));
@@ -226,10 +226,10 @@ TEST(UndoLimits, TextEventsKeepTheNewestThousandOfAnyBlock) {
     record(rt, step(1));  // a structural step among them is never trimmed by this limit
     // Round robin over eleven blocks keeps every block below its own limit.
     for (std::size_t i = 0; i < n; ++i) {
-      rt.scroll_state.global_y = static_cast<double>(i);
+      edit_scroll(rt, [&](ScrollState& s) { s.global_y = static_cast<double>(i); });
       ASSERT_TRUE(rt.record_text_undo_snapshot(1 + i % 11));
     }
-    const UndoHistory& h = rt.undo_history;
+    const UndoHistory& h = rt.history().undo();
     const std::size_t kept = std::min<std::size_t>(n, 1000);
     EXPECT_EQ(count(h.undo_events, EventKind::Text), kept);
     EXPECT_EQ(snapshots(h.text_undo), kept);
@@ -271,7 +271,7 @@ TEST(UndoLimits, SnapshotMemoryIsTrimmedOldestUndoFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DocumentRuntime rt = fixture();
-    UndoHistory& h = rt.undo_history;
+    UndoHistory& h = undo_history_of(rt);
     for (std::size_t i = 0; i < c.snaps.size(); ++i) {
       const Snap& s = c.snaps[i];
       TextUndoSnapshot snap;
@@ -314,9 +314,9 @@ TEST(UndoLimits, RecordedSnapshotsAreCountedByTheirPayloadEstimate) {
   EXPECT_EQ(rt.text_history_bytes(), 2 * one);
   install('c', 4);
   ASSERT_TRUE(rt.record_text_undo_snapshot(5));  // three would pass 16 MiB: the oldest goes
-  ASSERT_EQ(rt.undo_history.text_undo.at(5).size(), 2u);
-  EXPECT_EQ(rt.undo_history.text_undo.at(5).front().content_version, 3u);
-  EXPECT_EQ(count(rt.undo_history.undo_events, EventKind::Text), 2u);
+  ASSERT_EQ(rt.history().undo().text_undo.at(5).size(), 2u);
+  EXPECT_EQ(rt.history().undo().text_undo.at(5).front().content_version, 3u);
+  EXPECT_EQ(count(rt.history().undo().undo_events, EventKind::Text), 2u);
   EXPECT_EQ(rt.text_history_bytes(), 2 * one);
 }
 
@@ -330,7 +330,7 @@ TEST(UndoLimits, AMergeKeepsTheEntryCountAndDropsTheOldestStructuralEvent) {
   record(rt, typing(100, 0));
   ASSERT_TRUE(rt.record_text_undo_snapshot(2));
   record(rt, typing(101, 1));  // merges into entry 100
-  const UndoHistory& h = rt.undo_history;
+  const UndoHistory& h = rt.history().undo();
   ASSERT_EQ(h.undo_entries.size(), 100u);
   EXPECT_EQ(h.undo_entries.front().transaction->id, 1u);
   EXPECT_EQ(h.undo_entries.back().transaction->ops->size(), 2u);

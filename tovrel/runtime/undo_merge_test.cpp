@@ -44,7 +44,7 @@ TEST(TypingMerge, InverseListsNewestKeystrokeFirstInTheirOwnOrder) {
     ASSERT_TRUE(record_structural_undo_step(rt, keystroke(11, 5, "a", {del(5, 6), del(50, 60)}), O::User));
     ASSERT_TRUE(record_structural_undo_step(rt, keystroke(12, 6, "b", {del(6, 7), del(60, 70)}), O::User));
     ASSERT_TRUE(record_structural_undo_step(rt, keystroke(13, 7, "c", {del(7, 8), del(70, 80)}), O::User));
-    auto& h = rt.undo_history;
+    auto& h = undo_history_of(rt);
     ASSERT_EQ(h.undo_entries.size(), 1u);
     const core::EditTransaction* merged = nullptr;
     switch (end) {
@@ -84,18 +84,18 @@ TEST(TypingMerge, LongRunUndoesAndRedoesWholeAndKeepsMergingAfterRedo) {
     typed.push_back(c);
   };
   for (int i = 0; i < 300; ++i) type(static_cast<char>('a' + i % 26));
-  ASSERT_EQ(rt.undo_history.undo_entries.size(), 1u);
+  ASSERT_EQ(rt.history().undo().undo_entries.size(), 1u);
   ASSERT_EQ(text_of(rt), typed);
   ASSERT_TRUE(rt.undo()->applied);
   EXPECT_EQ(text_of(rt), "hello");
   ASSERT_TRUE(rt.redo()->applied);
   EXPECT_EQ(text_of(rt), typed);
   // The redone entry shares its lists with the journal: merging copies them.
-  const auto journal_ops = rt.journal_outbox.back().ops;
+  const auto journal_ops = rt.history().journal_outbox().back().ops;
   const std::size_t journal_len = journal_ops->size();
   type('X');
   type('Y');
-  ASSERT_EQ(rt.undo_history.undo_entries.size(), 1u);
+  ASSERT_EQ(rt.history().undo().undo_entries.size(), 1u);
   EXPECT_EQ(journal_ops->size(), journal_len);
   ASSERT_TRUE(rt.undo()->applied);
   EXPECT_EQ(text_of(rt), "hello");

@@ -7,6 +7,7 @@
 #include "platform/base/saturating.h"
 #include "platform/base/result.h"
 #include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/runtime_parts.h"
 #include "tovrel/runtime/local_transactions.h"
 #include "tovrel/runtime/payload_install.h"
 
@@ -136,7 +137,7 @@ bool record_structural_undo_step(DocumentRuntime& rt, const core::EditTransactio
   const bool recordable = origin == O::User || origin == O::Ime || origin == O::Ai || origin == O::Plugin ||
                           origin == O::Host || origin == O::Import;
   if (!recordable || t.inverse_ops->empty()) return false;
-  UndoHistory& h = rt.undo_history;
+  UndoHistory& h = RuntimeParts::history(rt).edit_undo();
   clear_redo_side(h);
   const bool merged = t.kind == core::TransactionKind::Typing && try_merge_typing(h, t);
   if (!merged) {
@@ -166,7 +167,7 @@ bool record_structural_undo_step(DocumentRuntime& rt, const core::EditTransactio
 
 std::uint64_t DocumentRuntime::text_history_bytes() const {
   std::uint64_t total = 0;
-  for (const auto* map : {&undo_history.text_undo, &undo_history.text_redo}) {
+  for (const auto* map : {&history_.undo().text_undo, &history_.undo().text_redo}) {
     for (const auto& [id, list] : *map) {
       for (const auto& s : list) {
         const std::uint64_t bytes = s.estimated_bytes != 0 ? s.estimated_bytes : estimated_payload_bytes(s.payload);
@@ -178,7 +179,7 @@ std::uint64_t DocumentRuntime::text_history_bytes() const {
 }
 
 void DocumentRuntime::trim_undo_history() {
-  UndoHistory& h = undo_history;
+  UndoHistory& h = history_.edit_undo();
   while (count_events(h.undo_events, UndoEvent::Kind::Text) > kMaxTextEvents) {
     if (!remove_oldest_text_undo_event(h.undo_events, h.text_undo, false, 0)) break;
   }
@@ -208,23 +209,23 @@ std::expected<TextUndoSnapshot, std::string> DocumentRuntime::capture_text_undo_
   s.kind = r->kind;
   s.payload = r->payload;
   if (s.kind.is(core::RichBlockKind::Variant::Table)) {
-    if (auto it = table_runtimes.find(id); it != table_runtimes.end() && it->second && it->second->payload) {
+    if (auto it = data_.table_runtimes().find(id); it != data_.table_runtimes().end() && it->second && it->second->payload) {
       s.payload = *it->second->payload;
     }
   }
   s.estimated_bytes = estimated_payload_bytes(s.payload);
   s.content_version = r->content_version;
-  if (editing_session && focused_block == id) {
+  if (selection_.editing_session() && selection_.focused_block() == id) {
     s.focused = true;
-    s.surface = editing_session->surface;
-    s.range_start = editing_session->range_start;
-    s.range_end = editing_session->range_end;
-    s.backward = editing_session->backward;
+    s.surface = selection_.editing_session()->surface;
+    s.range_start = selection_.editing_session()->range_start;
+    s.range_end = selection_.editing_session()->range_end;
+    s.backward = selection_.editing_session()->backward;
   }
-  if (table_cell_focus && table_cell_focus->block_id == id) s.table_cell = table_cell_focus;
-  if (document_selection && document_selection->focus.block_id == id) s.pending_selection = document_selection;
-  s.scroll_anchor = scroll_state.anchor;
-  s.scroll_y = scroll_state.global_y;
+  if (selection_.table_cell_focus() && selection_.table_cell_focus()->block_id == id) s.table_cell = selection_.table_cell_focus();
+  if (selection_.document_selection() && selection_.document_selection()->focus.block_id == id) s.pending_selection = selection_.document_selection();
+  s.scroll_anchor = layout_.scroll().anchor;
+  s.scroll_y = layout_.scroll().global_y;
   return s;
 }
 
@@ -239,7 +240,7 @@ bool same_snapshot(const TextUndoSnapshot& a, const TextUndoSnapshot& b) {
 
 std::expected<void, std::string> DocumentRuntime::record_text_undo_snapshot(BlockId id) {
   PLATFORM_TRY(TextUndoSnapshot snap, capture_text_undo_snapshot(id));
-  UndoHistory& h = undo_history;
+  UndoHistory& h = history_.edit_undo();
   auto& list = h.text_undo[id];
   if (!list.empty() && same_snapshot(list.back(), snap)) return {};
   list.push_back(std::move(snap));

@@ -7,6 +7,7 @@
 
 #include "platform/base/result.h"
 #include "tovrel/runtime/document_runtime.h"
+#include "tovrel/runtime/runtime_parts.h"
 #include "tovrel/runtime/local_transactions.h"
 
 namespace tovrel::runtime {
@@ -30,15 +31,11 @@ std::expected<void, std::string> restore_text_snapshot(DocumentRuntime& rt, cons
     t.origin = origin;
     if (auto ok = rt.apply_transaction(t, origin); !ok) return std::unexpected(display(ok.error()));
   }
-  if (s.focused && rt.editing_session && rt.focused_block == s.block_id) {
-    rt.editing_session->surface = s.surface;
-    rt.editing_session->range_start = s.range_start;
-    rt.editing_session->range_end = s.range_end;
-    rt.editing_session->backward = s.backward;
-    rt.editing_session->set_caret(s.backward ? s.range_start : s.range_end);
+  if (s.focused && rt.selection().focused_block() == s.block_id) {
+    rt.selection().restore_session_range(s.surface, s.range_start, s.range_end, s.backward);
   }
-  if (s.pending_selection) rt.document_selection = s.pending_selection;
-  if (s.scroll_anchor || rt.scroll_state.global_y != s.scroll_y) {
+  if (s.pending_selection) rt.selection().set_document_selection(s.pending_selection);
+  if (s.scroll_anchor || rt.layout().scroll().global_y != s.scroll_y) {
     PLATFORM_TRY_VOID(rt.apply_scroll_anchor(s.scroll_anchor, s.scroll_y));
   }
   return {};
@@ -81,15 +78,15 @@ std::expected<void, std::string> apply_history_selection(DocumentRuntime& rt, co
     for (BlockId b : {sel->anchor.block_id, sel->focus.block_id}) {
       if (!rt.resident(b)) return std::unexpected("missing payload for block " + std::to_string(b));
     }
-    rt.document_selection = sel;
+    rt.selection().set_document_selection(sel);
   }
-  rt.selected_blocks = std::set<BlockId>(blocks.begin(), blocks.end());
-  if (anchor) PLATFORM_TRY_VOID(rt.apply_scroll_anchor(anchor, rt.scroll_state.global_y));
+  rt.selection().set_selected_blocks(std::set<BlockId>(blocks.begin(), blocks.end()));
+  if (anchor) PLATFORM_TRY_VOID(rt.apply_scroll_anchor(anchor, rt.layout().scroll().global_y));
   return {};
 }
 
 std::expected<HistoryStepResult, std::string> structural_step(DocumentRuntime& rt, bool is_undo) {
-  UndoHistory& h = rt.undo_history;
+  UndoHistory& h = RuntimeParts::history(rt).edit_undo();
   auto& from = is_undo ? h.undo_entries : h.redo_entries;
   auto& to = is_undo ? h.redo_entries : h.undo_entries;
   auto& from_events = is_undo ? h.undo_events : h.redo_events;
@@ -125,8 +122,8 @@ std::expected<HistoryStepResult, std::string> structural_step(DocumentRuntime& r
 }
 
 std::expected<HistoryStepResult, std::string> history_step(DocumentRuntime& rt, bool is_undo) {
-  rt.typing_marks.reset();
-  UndoHistory& h = rt.undo_history;
+  rt.selection().clear_typing_marks();
+  UndoHistory& h = RuntimeParts::history(rt).edit_undo();
   auto& events = is_undo ? h.undo_events : h.redo_events;
   if (events.empty()) return HistoryStepResult{};
   const UndoEvent e = events.back();
@@ -156,7 +153,7 @@ std::expected<HistoryStepResult, std::string> DocumentRuntime::undo() { return h
 std::expected<HistoryStepResult, std::string> DocumentRuntime::redo() { return history_step(*this, false); }
 
 std::optional<UndoEntry> DocumentRuntime::take_pending_undo_snapshot() {
-  UndoEntry* e = find_entry(undo_history, [](const UndoEntry& x) { return x.kind == UndoEntry::Kind::PendingSnapshot; });
+  UndoEntry* e = find_entry(history_.edit_undo(), [](const UndoEntry& x) { return x.kind == UndoEntry::Kind::PendingSnapshot; });
   if (e == nullptr) return std::nullopt;
   seal_typing_merge(*e);
   UndoEntry out = *e;
@@ -166,7 +163,7 @@ std::optional<UndoEntry> DocumentRuntime::take_pending_undo_snapshot() {
 }
 
 void DocumentRuntime::mark_undo_snapshot_stored(std::uint64_t snapshot_id, std::uint64_t block_count, UndoBlobRef ref) {
-  UndoEntry* e = find_entry(undo_history, [&](const UndoEntry& x) {
+  UndoEntry* e = find_entry(history_.edit_undo(), [&](const UndoEntry& x) {
     return x.kind == UndoEntry::Kind::SnapshotInFlight && x.snapshot_id == snapshot_id && x.block_count == block_count;
   });
   if (e != nullptr) {
@@ -174,15 +171,15 @@ void DocumentRuntime::mark_undo_snapshot_stored(std::uint64_t snapshot_id, std::
     e->stored = std::move(ref);
     return;
   }
-  for (const auto& r : undo_history.retired_blobs) {
+  for (const auto& r : history_.undo().retired_blobs) {
     if (r.snapshot_id == snapshot_id) return;
   }
-  undo_history.retired_blobs.push_back(RetiredUndoBlob{std::move(ref), snapshot_id, block_count});
+  history_.edit_undo().retired_blobs.push_back(RetiredUndoBlob{std::move(ref), snapshot_id, block_count});
 }
 
 void DocumentRuntime::hydrate_undo_snapshot(std::uint64_t snapshot_id, std::uint64_t block_count,
                                             core::EditTransaction transaction) {
-  UndoEntry* e = find_entry(undo_history, [&](const UndoEntry& x) {
+  UndoEntry* e = find_entry(history_.edit_undo(), [&](const UndoEntry& x) {
     return x.kind == UndoEntry::Kind::SnapshotInFlight && x.snapshot_id == snapshot_id && x.block_count == block_count;
   });
   if (e == nullptr) return;
@@ -194,7 +191,7 @@ void DocumentRuntime::hydrate_undo_snapshot(std::uint64_t snapshot_id, std::uint
 
 std::expected<void, std::string> DocumentRuntime::install_loaded_undo_blob(std::uint64_t snapshot_id,
                                                                            core::EditTransaction transaction) {
-  UndoEntry* e = find_entry(undo_history, [&](const UndoEntry& x) {
+  UndoEntry* e = find_entry(history_.edit_undo(), [&](const UndoEntry& x) {
     return x.kind == UndoEntry::Kind::Stored && x.snapshot_id == snapshot_id;
   });
   if (e == nullptr) return std::unexpected(std::string("undo reference changed while hydrating"));

@@ -34,7 +34,7 @@ namespace {
 [[noreturn]] void invariant(const char* message) { throw std::logic_error(message); }
 
 std::uint64_t text_len(const DocumentRuntime& rt, BlockId id) {
-  if (auto it = rt.text_models.find(id); it != rt.text_models.end()) return it->second.text.size();
+  if (auto it = rt.data().text_models().find(id); it != rt.data().text_models().end()) return it->second.text.size();
   const ResidentPayload* r = rt.resident(id);
   if (r == nullptr) return 0;
   if (const auto* t = r->payload.get_if<core::RichTextBody>()) return core::rich_text_len(t->spans);
@@ -48,32 +48,32 @@ std::uint64_t text_len(const DocumentRuntime& rt, BlockId id) {
 ProjectionWindow DocumentRuntime::project_block_heights(std::uint64_t core_start, std::uint64_t core_end,
                                                         std::uint64_t window_start, std::uint64_t window_end) const {
   ProjectionWindow w;
-  w.scroll = scroll_state;
+  w.scroll = layout_.scroll();
   w.placeholder = true;
-  const std::uint64_t n_h = height_index.len();
+  const std::uint64_t n_h = layout_.heights().len();
   const std::uint64_t w0 = std::min(window_start, n_h), w1 = std::min(window_end, n_h);
-  const double top = *height_index.prefix_height(w0);
-  w.placeholder_height = std::max(*height_index.prefix_height(std::max(w0, w1)) - top, 0.0);
+  const double top = *layout_.heights().prefix_height(w0);
+  w.placeholder_height = std::max(*layout_.heights().prefix_height(std::max(w0, w1)) - top, 0.0);
   w.render_window.placeholder = true;
   w.core_start = core_start;
   w.core_end = core_end;
   w.window_start = window_start;
   w.window_end = window_end;
   std::vector<std::pair<BlockId, std::string>> reasons;
-  for (std::uint64_t p = window_start; p < window_end && p < visible_index.count(); ++p) {
-    const BlockId id = visible_index.ids[p];
-    if (auto it = residency.missing_reasons.find(id); it != residency.missing_reasons.end()) {
+  for (std::uint64_t p = window_start; p < window_end && p < structure_.visible().count(); ++p) {
+    const BlockId id = structure_.visible().ids[p];
+    if (auto it = payloads_.residency().missing_reasons.find(id); it != payloads_.residency().missing_reasons.end()) {
       reasons.emplace_back(id, it->second);
     }
   }
   w.missing_reasons = std::move(reasons);
-  w.bottom_padding = bottom_padding(scroll_state.viewport_height);
+  w.bottom_padding = bottom_padding(layout_.scroll().viewport_height);
   w.height_above = top;
-  w.height_below = std::max(page_layout.total() + w.bottom_padding - w.height_above - w.placeholder_height, 0.0);
-  w.visible_count = visible_index.count();
-  w.document_id = document_id;
-  w.generation = projection_generation;
-  w.height_change = scroll_state.height_change;
+  w.height_below = std::max(layout_.pages().total() + w.bottom_padding - w.height_above - w.placeholder_height, 0.0);
+  w.visible_count = structure_.visible().count();
+  w.document_id = data_.document_id();
+  w.generation = payloads_.projection_generation();
+  w.height_change = layout_.scroll().height_change;
   w.all_resident = false;
   return w;
 }
@@ -82,20 +82,20 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
                                                           std::uint64_t window_start,
                                                           std::uint64_t window_end) const {
   // 1. Clamp.
-  const std::uint64_t n = visible_index.count();
+  const std::uint64_t n = structure_.visible().count();
   const std::uint64_t start = std::min(window_start, n);
   const std::uint64_t end0 = std::min(window_end, n);
   const std::uint64_t end = std::max(end0, start);
   // 2. Residency gate: a window with no resident block is one placeholder.
-  const bool any_resident_map = !residency.resident.empty();
+  const bool any_resident_map = !payloads_.residency().resident.empty();
   bool full = range_resident(start, end);
   if (!full && window_start < end0 && any_resident_map) {
-    for (std::uint64_t p = start; p < end && !full; ++p) full = residency.is_resident(visible_index.ids[p]);
+    for (std::uint64_t p = start; p < end && !full; ++p) full = payloads_.residency().is_resident(structure_.visible().ids[p]);
   }
   if (!full) return project_block_heights(core_start, core_end, start, end);
 
   ProjectionWindow w;
-  w.scroll = scroll_state;
+  w.scroll = layout_.scroll();
   w.core_start = core_start;
   w.core_end = core_end;
   w.window_start = start;
@@ -109,8 +109,8 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
     double h = 0.0;
     std::uint8_t st = 0;
     bool found = false;
-    if (auto page = page_layout.page_of_block(i)) {
-      if (auto it = page_local_indexes.find(*page); it != page_local_indexes.end()) {
+    if (auto page = layout_.pages().page_of_block(i)) {
+      if (auto it = layout_.page_local_indexes().find(*page); it != layout_.page_local_indexes().end()) {
         const auto& local = it->second;
         if (local.block_start_index > i) invariant("projection block range is covered by the global height index");
         const std::uint64_t k = i - local.block_start_index;
@@ -122,11 +122,11 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
       }
     }
     if (!found) {
-      if (i >= std::min(height_index.heights().size(), height_index.states().size())) {
+      if (i >= std::min(layout_.heights().heights().size(), layout_.heights().states().size())) {
         invariant("projection block range is covered by the global height index");
       }
-      h = height_index.heights()[i];
-      st = height_index.states()[i];
+      h = layout_.heights().heights()[i];
+      st = layout_.heights().states()[i];
     }
     if (!is_valid_block_height(h)) invariant("projection local heights are valid");
     rw.local_heights.push_back(h);
@@ -137,19 +137,19 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
   rw.local_height_count = rw.local_heights.size();
   if (rw.local_height_count != n_w) invariant("projection render window is valid");
   rw.block_lookup.reserve(n_w);
-  for (std::uint64_t i = start; i < end; ++i) rw.block_lookup.insert_or_assign(visible_index.ids[i], std::pair{visible_index.ids[i], 1u});
+  for (std::uint64_t i = start; i < end; ++i) rw.block_lookup.insert_or_assign(structure_.visible().ids[i], std::pair{structure_.visible().ids[i], 1u});
 
   // 7. Selection spans by block.
   std::unordered_map<BlockId, BlockSelectionSpan> spans;
-  if (document_selection) {
-    auto ordered = core::order_selection_endpoints(*document_selection, structure_index.positions);
+  if (selection_.document_selection()) {
+    auto ordered = core::order_selection_endpoints(*selection_.document_selection(), structure_.index().positions);
     if (const auto* o = std::get_if<core::OrderedSelection>(&ordered)) {
-      auto p0 = structure_index.position_of(o->start.block_id);
-      auto p1 = structure_index.position_of(o->end.block_id);
+      auto p0 = structure_.index().position_of(o->start.block_id);
+      auto p1 = structure_.index().position_of(o->end.block_id);
       if (p0 && p1) {
         for (std::uint64_t i = start; i < end; ++i) {
-          const BlockId id = visible_index.ids[i];
-          const auto p = structure_index.position_of(id);
+          const BlockId id = structure_.visible().ids[i];
+          const auto p = structure_.index().position_of(id);
           if (!p || *p < *p0 || *p > *p1) continue;
           if (*p0 == *p1) {
             spans[id] = {false, o->start.offset, o->end.offset};
@@ -175,7 +175,7 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
       run_ok = true;
     };
     for (std::uint64_t i = start; i < end; ++i) {
-      const BlockId id = visible_index.ids[i];
+      const BlockId id = structure_.visible().ids[i];
       auto it = spans.find(id);
       if (it == spans.end()) {
         close_run();
@@ -192,33 +192,33 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
 
   // 9. Blocks.
   const bool table_trace = platform::base::trace_enabled("TOVREL_TRACE_TABLE", platform::base::TraceRule::ExactTruthy);
-  const bool session = editing_session.has_value();
+  const bool session = selection_.editing_session().has_value();
   const auto composed = composed_focus_text();
   w.blocks.reserve(n_w);
   for (std::uint64_t k = 0; k < n_w; ++k) {
-    const BlockId id = visible_index.ids[start + k];
+    const BlockId id = structure_.visible().ids[start + k];
     ProjectedBlock b;
     b.block_id = id;
     b.visible_index = start + k;
-    const std::size_t p = structure_index.position_of(id).value_or(start + k);
-    if (p >= structure_index.layout_metas.size()) invariant("projection block range is covered by the global height index");
-    const bool focused_here = session && focused_block == id;
-    if (focused_here && composition && composition->block_id == id && composed) {
+    const std::size_t p = structure_.index().position_of(id).value_or(start + k);
+    if (p >= structure_.index().layout_metas.size()) invariant("projection block range is covered by the global height index");
+    const bool focused_here = session && selection_.focused_block() == id;
+    if (focused_here && selection_.composition() && selection_.composition()->block_id == id && composed) {
       if (auto text = surface_text_for_block(id)) {
-        const auto [s, e] = core::grapheme_snap_range(*text, composition->range_start, composition->range_end);
+        const auto [s, e] = core::grapheme_snap_range(*text, selection_.composition()->range_start, selection_.composition()->range_end);
         (void)e;
-        b.composition_range = std::pair{s, s + composition->preedit.size()};
+        b.composition_range = std::pair{s, s + selection_.composition()->preedit.size()};
       }
     }
     // Payload and kind.
-    const auto res_it = residency.resident.find(id);
+    const auto res_it = payloads_.residency().resident.find(id);
     bool rec_shows_runtime_table = false;
-    const bool is_resident = res_it != residency.resident.end();
-    auto tr_it = table_runtimes.find(id);
+    const bool is_resident = res_it != payloads_.residency().resident.end();
+    auto tr_it = data_.table_runtimes().find(id);
     if (is_resident) {
       SharedResidentPayload rec = res_it->second;
-      if (tr_it != table_runtimes.end() && rec->kind.is(V::Table)) {
-        rec = table_projection_cache.record_with_table(id, rec, tr_it->second->payload);
+      if (tr_it != data_.table_runtimes().end() && rec->kind.is(V::Table)) {
+        rec = payloads_.table_cache().record_with_table(id, rec, tr_it->second->payload);
         rec_shows_runtime_table = true;
       } else if (rec->kind.is(V::Table)) {
         const auto* t = rec->payload.get_if<core::TablePayload>();
@@ -231,12 +231,12 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
       b.kind = rec->kind;
       b.payload = std::move(rec);
     } else {
-      b.kind = core::rich_block_kind_from_u16_tag(structure_index.kind_tags[p]);
+      b.kind = core::rich_block_kind_from_u16_tag(structure_.index().kind_tags[p]);
       b.placeholder = true;
     }
     if (auto it = spans.find(id); it != spans.end()) b.selection = it->second;
     // Layout metadata, fitted for images and tables.
-    b.layout = structure_index.layout_metas[p];
+    b.layout = structure_.index().layout_metas[p];
     if (b.kind.is(V::Image) && effective_height(b.layout) < 260.0) {
       b.layout.estimated_height = 260.0;
       b.layout.measured_height.reset();
@@ -246,10 +246,10 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
       if (const auto* t = b.payload->payload.get_if<core::TablePayload>()) {
         // The record shows the runtime's table when there is one: measure that
         // handle, the one drawn below, so both share one measurement.
-        const auto handle = tr_it != table_runtimes.end() && rec_shows_runtime_table
+        const auto handle = tr_it != data_.table_runtimes().end() && rec_shows_runtime_table
                                 ? tr_it->second->payload
                                 : std::shared_ptr<const core::TablePayload>(b.payload, t);
-        const auto& measured = table_projection_cache.projection(id, handle);
+        const auto& measured = payloads_.table_cache().projection(id, handle);
         const double h = static_cast<double>(measured.layout.total_height + 16.0f + 14.0f);
         if (!(b.layout.measured_height && *b.layout.measured_height == h)) {
           b.layout.measured_height = h;
@@ -259,10 +259,10 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
       }
     }
     // List record and marker.
-    if (p < list_projection.entries.size()) {
-      b.list = list_projection.entries[p];
-      b.has_hidden_descendants = visible_index.next_visible(structure_index, p) > p + 1;
-      b.folded = folded_blocks.contains(id);
+    if (p < structure_.lists().entries.size()) {
+      b.list = structure_.lists().entries[p];
+      b.has_hidden_descendants = structure_.visible().next_visible(structure_.index(), p) > p + 1;
+      b.folded = structure_.folded_blocks().contains(id);
       switch (b.kind.variant()) {
         case V::Heading: b.marker = {5, static_cast<std::uint8_t>(b.folded), 0}; break;
         case V::Callout: b.marker = {4, static_cast<std::uint8_t>(b.kind.callout_variant()), 0}; break;
@@ -274,13 +274,13 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
       }
     }
     // Table-cell focus and the table shown.
-    if (table_cell_focus && table_cell_focus->block_id == id) {
-      b.focused_cell = std::pair{table_cell_focus->row, table_cell_focus->column};
-      b.focused_cell_offset = table_cell_focus->caret_offset;
+    if (selection_.table_cell_focus() && selection_.table_cell_focus()->block_id == id) {
+      b.focused_cell = std::pair{selection_.table_cell_focus()->row, selection_.table_cell_focus()->column};
+      b.focused_cell_offset = selection_.table_cell_focus()->caret_offset;
       b.table_focus = true;
-      b.table_focus_bit = table_cell_focus->flags & 1;
+      b.table_focus_bit = selection_.table_cell_focus()->flags & 1;
     }
-    if (tr_it != table_runtimes.end()) {
+    if (tr_it != data_.table_runtimes().end()) {
       b.payload_source = TableSource::Runtime;
       b.table = tr_it->second->payload;
     } else if (b.payload) {
@@ -289,18 +289,18 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
         b.table = std::shared_ptr<const core::TablePayload>(b.payload, t);
       }
     }
-    if (b.table && composed && composition && table_cell_focus && composition->block_id == id &&
-        table_cell_focus->block_id == id) {
+    if (b.table && composed && selection_.composition() && selection_.table_cell_focus() && selection_.composition()->block_id == id &&
+        selection_.table_cell_focus()->block_id == id) {
       auto priv = std::make_shared<core::TablePayload>(*b.table);
-      if (table_cell_focus->row < priv->rows.size() &&
-          table_cell_focus->column < priv->rows[table_cell_focus->row].cells.size()) {
-        priv->rows[table_cell_focus->row].cells[table_cell_focus->column].spans = {core::InlineSpan{*composed, {}}};
+      if (selection_.table_cell_focus()->row < priv->rows.size() &&
+          selection_.table_cell_focus()->column < priv->rows[selection_.table_cell_focus()->row].cells.size()) {
+        priv->rows[selection_.table_cell_focus()->row].cells[selection_.table_cell_focus()->column].spans = {core::InlineSpan{*composed, {}}};
       }
       b.table = std::move(priv);
       b.payload_source = TableSource::Runtime;
     }
     if (b.table) {
-      const TableProjection& p = table_projection_cache.projection(id, b.table);
+      const TableProjection& p = payloads_.table_cache().projection(id, b.table);
       b.table_layout = p.layout;
       b.table_cells = p.cells;
     }
@@ -316,22 +316,22 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
                              id, b.visible_index, rows, cols, effective_height(b.layout), focused_here, cell, off,
                              is_resident));
     }
-    if (auto it = table_values.find(id); it != table_values.end()) b.table_value = it->second;
-    if (auto it = block_attrs.find(id); it != block_attrs.end()) b.attrs = it->second;
-    b.depth = structure_index.depths[p];
-    b.selected_block = selected_blocks.contains(id);
+    if (auto it = data_.table_values().find(id); it != data_.table_values().end()) b.table_value = it->second;
+    if (auto it = data_.block_attrs().find(id); it != data_.block_attrs().end()) b.attrs = it->second;
+    b.depth = structure_.index().depths[p];
+    b.selected_block = selection_.selected_blocks().contains(id);
     b.in_block_selection = in_block_selection.contains(id);
     b.focused = focused_here;
-    if (focused_here) b.caret_offset = editing_session->caret();
-    b.touched = session && !editing_session->touched_blocks.empty() && editing_session->touched_blocks.contains(id);
+    if (focused_here) b.caret_offset = selection_.editing_session()->caret();
+    b.touched = session && !selection_.editing_session()->touched_blocks.empty() && selection_.editing_session()->touched_blocks.contains(id);
     if (auto pos = caret_text_position(id)) b.caret_affinity = static_cast<std::uint8_t>(pos->affinity);
     if (b.touched) ++w.touched_count;
     w.blocks.push_back(std::move(b));
   }
   // 10-11. Totals and residency.
-  w.height_above = start <= height_index.len() ? *height_index.prefix_height(start) : 0.0;
-  w.bottom_padding = bottom_padding(scroll_state.viewport_height);
-  const double below = page_layout.total() + w.bottom_padding - w.height_above - rw.local_total();
+  w.height_above = start <= layout_.heights().len() ? *layout_.heights().prefix_height(start) : 0.0;
+  w.bottom_padding = bottom_padding(layout_.scroll().viewport_height);
+  const double below = layout_.pages().total() + w.bottom_padding - w.height_above - rw.local_total();
   w.height_below = below > 0.0 ? below : 0.0;
   if (window_start >= end0) {
     w.all_resident = true;
@@ -341,26 +341,26 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
     w.all_resident = std::all_of(w.blocks.begin(), w.blocks.end(), [](const ProjectedBlock& b) { return !b.placeholder; });
   }
   // 12. The inline-AI preview, when current and aimed inside the window.
-  if (inline_ai_preview && ai_preview_is_current(*inline_ai_preview)) {
+  if (selection_.ai_preview() && ai_preview_is_current(*selection_.ai_preview())) {
     std::optional<BlockId> target;
-    if (inline_ai_preview->target) {
-      auto o = core::order_selection_endpoints({inline_ai_preview->target->first, inline_ai_preview->target->second},
-                                               structure_index.positions);
+    if (selection_.ai_preview()->target) {
+      auto o = core::order_selection_endpoints({selection_.ai_preview()->target->first, selection_.ai_preview()->target->second},
+                                               structure_.index().positions);
       if (const auto* os = std::get_if<core::OrderedSelection>(&o)) target = os->start.block_id;
-    } else if (inline_ai_preview->caret) {
-      target = inline_ai_preview->caret->first;
+    } else if (selection_.ai_preview()->caret) {
+      target = selection_.ai_preview()->caret->first;
     }
     if (target) {
-      if (auto vp = visible_index.position_of(structure_index, *target); vp && *vp >= start && *vp < end) {
-        w.inline_ai_preview = inline_ai_preview;
+      if (auto vp = structure_.visible().position_of(structure_.index(), *target); vp && *vp >= start && *vp < end) {
+        w.inline_ai_preview = selection_.ai_preview();
       }
     }
   }
-  w.mode = (scroll_state.mode & 1) ? 0 : 5;
+  w.mode = (layout_.scroll().mode & 1) ? 0 : 5;
   w.block_count = n_w;
-  w.height_change = scroll_state.height_change;
-  w.document_id = document_id;
-  w.generation = projection_generation;
+  w.height_change = layout_.scroll().height_change;
+  w.document_id = data_.document_id();
+  w.generation = payloads_.projection_generation();
   w.visible_count = n;
   return w;
 }
