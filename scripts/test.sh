@@ -53,5 +53,12 @@ if [ -z "${BRELO_SANITIZE:-}" ] && [ -z "${BRELO_SKIP_FUZZ:-}" ]; then
   fi
 fi
 
-# The tests run last, so their summary closes the output.
+# The tests run after the smoke runs.
 ctest --test-dir "$build" --output-on-failure -j "$BRELO_JOBS" --timeout 600
+
+# Then the whole suite once more, built with address and undefined-behaviour
+# checks in its own folder (build-sanitize), so memory errors fail the run
+# too; its ctest summary closes the output. BRELO_SKIP_SANITIZE=1 skips it.
+if [ -z "${BRELO_SANITIZE:-}" ] && [ -z "${BRELO_SKIP_SANITIZE:-}" ]; then
+  env -u BRELO_BUILD_DIR BRELO_SANITIZE=address,undefined bash scripts/test.sh
+fi
