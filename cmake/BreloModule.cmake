@@ -4,8 +4,11 @@
 # <target>, every *_test.cpp into the test binary <target>_test (registered
 # with CTest), every *_testing.cpp into the static library <target>_testing
 # (test support: fixtures, fakes, fault injection; linked by test binaries,
-# never by the product), and every *_fuzz.cpp is a libFuzzer entry point built
-# only with BRELO_FUZZ.
+# never by the product), and every *_fuzz.cpp is a fuzz target's entry point:
+# with BRELO_FUZZ it is a libFuzzer binary; when tests are built it is also
+# linked with cmake/fuzz_replay_main.cpp into <name>_replay, registered with
+# CTest as <target>.<name>_replay, which feeds it every committed seed in
+# fuzz_corpus/<name>/ beside its source (under BRELO_SANITIZE when set).
 # Includes are written from the repository root.
 function(brelo_module target)
   cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
@@ -51,6 +54,20 @@ function(brelo_module target)
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${target}."
       PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+
+  if(BRELO_BUILD_TESTS AND fuzz_sources)
+    if(NOT TARGET brelo_fuzz_replay_main)
+      add_library(brelo_fuzz_replay_main STATIC ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+    endif()
+    foreach(f IN LISTS fuzz_sources)
+      get_filename_component(name ${f} NAME_WE)
+      add_executable(${name}_replay ${f})
+      target_link_libraries(${name}_replay PRIVATE ${target} brelo_fuzz_replay_main)
+      add_test(NAME ${target}.${name}_replay
+               COMMAND ${name}_replay ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_corpus/${name})
+      set_tests_properties(${target}.${name}_replay PROPERTIES TIMEOUT 600)
+    endforeach()
   endif()
 
   if(BRELO_FUZZ)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything,
-# gives each benchmark and each fuzz target a short smoke run, then runs the tests.
+# gives each benchmark and each fuzz target a short smoke run, runs the tests,
+# then builds and runs the whole suite again under address+undefined sanitizers.
 #   BRELO_BUILD_DIR   build folder (default: build)
 #   BRELO_SANITIZE    e.g. address,undefined (uses its own build folder)
 #   BRELO_SKIP_FUZZ=1 skip the libFuzzer smoke run
+#   BRELO_SKIP_SANITIZE=1 skip the sanitizer run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -23,8 +25,16 @@ if [ -n "${BRELO_SANITIZE:-}" ]; then
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/platform/ui/lsan.supp}
 fi
 
+jobs=$BRELO_JOBS
+if [ -n "${BRELO_SANITIZE:-}" ]; then
+  # A sanitized compile takes up to ~2 GB: one job per 2 GB of memory.
+  mem_jobs=$(( $(awk '/^MemTotal:/ {print $2}' /proc/meminfo) / (2 * 1024 * 1024) ))
+  [ "$mem_jobs" -lt 1 ] && mem_jobs=1
+  [ "$mem_jobs" -lt "$jobs" ] && jobs=$mem_jobs
+fi
+
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
-cmake --build "$build" -j "$BRELO_JOBS"
+cmake --build "$build" -j "$jobs"
 
 if [ -z "${BRELO_SANITIZE:-}" ]; then
   # Benchmarks are measured by hand; here they only have to run.
@@ -56,5 +66,12 @@ if [ -z "${BRELO_SANITIZE:-}" ] && [ -z "${BRELO_SKIP_FUZZ:-}" ]; then
   fi
 fi
 
-# The tests run last, so their summary closes the output.
+# The tests run after the smoke runs.
 ctest --test-dir "$build" --output-on-failure -j "$BRELO_JOBS" --timeout 600
+
+# Then the whole suite once more, built with address and undefined-behaviour
+# checks in its own folder (build-sanitize), so memory errors fail the run
+# too; its ctest summary closes the output. BRELO_SKIP_SANITIZE=1 skips it.
+if [ -z "${BRELO_SANITIZE:-}" ] && [ -z "${BRELO_SKIP_SANITIZE:-}" ]; then
+  env -u BRELO_BUILD_DIR BRELO_SANITIZE=address,undefined bash scripts/test.sh
+fi

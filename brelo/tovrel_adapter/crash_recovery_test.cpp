@@ -1,12 +1,16 @@
 // Crash test: a child process saves edits in a loop and is killed at random
-// points; every transaction it acknowledged must be found again afterwards.
-// BRELO_STORE_CRASH_KILLS sets the number of kills (200 by default).
+// points while it is acknowledging writes; after every kill the store must
+// reopen cleanly and hold every transaction the child ever acknowledged.
+// BRELO_STORE_CRASH_KILLS sets the number of kills (80 by default).
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -15,6 +19,7 @@
 #include "brelo/tovrel_adapter/content_store.h"
 #include "brelo/tovrel_adapter/content_store_testing.h"
 #include "brelo/tovrel_adapter/storage_keys.h"
+#include "brelo/tovrel_adapter/validation.h"
 
 namespace brelo::tovrel_adapter {
 namespace {
@@ -60,13 +65,48 @@ constexpr std::uint64_t kDoc = 11;
   }
 }
 
+// Reopens the store as a restarted app does: it must be intact, the document
+// must load, and each acknowledged transaction must be either still pending
+// in the journal or materialised. Gives the number of acknowledged ids found.
+std::size_t expect_recovered(const std::filesystem::path& file, const std::set<std::uint64_t>& acknowledged) {
+  auto store = open_store(file);
+  auto doc = store->load_document(load_request(kDoc, 4));
+  EXPECT_TRUE(doc.has_value()) << display(doc.error());
+  if (!doc) return 0;
+  EXPECT_GT(doc->next_transaction_id, *acknowledged.rbegin());
+  std::set<std::uint64_t> found;
+  auto pending = store->load_pending_journal(kDoc);
+  EXPECT_TRUE(pending.has_value());
+  if (!pending) return 0;
+  for (const auto& e : *pending) found.insert(e.transaction_id);
+  // The pending tail replays in order: its transaction ids ascend.
+  for (std::size_t i = 1; i < pending->size(); ++i) EXPECT_LT((*pending)[i - 1].transaction_id, (*pending)[i].transaction_id);
+  auto conn = store->writer_pool().acquire();
+  auto valid = validate_content_store(**conn);
+  EXPECT_TRUE(valid && valid->integrity_ok && valid->foreign_key_violations == 0)
+      << (valid ? to_string(*valid) : display(valid.error()));
+  auto st = (*conn)->prepare("SELECT CAST(transaction_id AS INTEGER) FROM edit_transactions WHERE document_id = ?");
+  EXPECT_TRUE(st->bind(1, document_key(kDoc)).has_value());
+  while (*st->step() == platform::sqlite::StepResult::Row) found.insert(static_cast<std::uint64_t>(st->column_int64(0)));
+  std::size_t recovered = 0;
+  for (auto id : acknowledged) {
+    if (found.contains(id)) ++recovered;
+    else ADD_FAILURE() << "transaction " << id << " was lost";
+  }
+  return recovered;
+}
+
 TEST(CrashRecoveryTest, EveryAcknowledgedTransactionSurvivesKills) {
   const char* env = std::getenv("BRELO_STORE_CRASH_KILLS");
-  const int kills = env ? std::atoi(env) : 200;
+  const int kills = env ? std::atoi(env) : 80;
+  // After the child's first acknowledgement it is killed at a random point of
+  // this window, across the appends, saves and prunes of several writes.
+  constexpr int kWindowMicros = 20000;
   TempDir dir;
   { open_store(dir.file()); }  // create and migrate once
   std::mt19937 rng(12345);
   std::set<std::uint64_t> acknowledged;
+  std::size_t recovered = 0;
   for (int k = 0; k < kills; ++k) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -77,34 +117,26 @@ TEST(CrashRecoveryTest, EveryAcknowledgedTransactionSurvivesKills) {
       run_writer(dir.file(), fds[1]);
     }
     ::close(fds[1]);
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(500, 25000)(rng)));
+    // Wait for the first acknowledgement: a kill before it would test nothing.
+    pollfd ready{fds[0], POLLIN, 0};
+    std::uint64_t id = 0;
+    const bool acked = ::poll(&ready, 1, 30000) == 1 && ::read(fds[0], &id, sizeof id) == sizeof id;
+    if (acked) {
+      acknowledged.insert(id);
+      std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, kWindowMicros)(rng)));
+    }
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "writer exited early with " << WEXITSTATUS(status);
-    std::uint64_t id = 0;
+    ASSERT_TRUE(acked) << "the writer acknowledged nothing within 30 s";
     while (::read(fds[0], &id, sizeof id) == sizeof id) acknowledged.insert(id);
     ::close(fds[0]);
+    recovered = expect_recovered(dir.file(), acknowledged);
+    ASSERT_FALSE(HasFailure()) << "after kill " << k + 1;
   }
-  ASSERT_FALSE(acknowledged.empty());
-
-  // Recovery: the store reopens, the document loads, and each acknowledged
-  // transaction is either still pending in the journal or materialised.
-  auto store = open_store(dir.file());
-  auto doc = store->load_document(load_request(kDoc, 4));
-  ASSERT_TRUE(doc.has_value()) << display(doc.error());
-  EXPECT_GT(doc->next_transaction_id, *acknowledged.rbegin());
-  std::set<std::uint64_t> found;
-  auto pending = store->load_pending_journal(kDoc);
-  ASSERT_TRUE(pending.has_value());
-  for (const auto& e : *pending) found.insert(e.transaction_id);
-  auto conn = store->writer_pool().acquire();
-  auto st = (*conn)->prepare("SELECT CAST(transaction_id AS INTEGER) FROM edit_transactions WHERE document_id = ?");
-  ASSERT_TRUE(st->bind(1, document_key(kDoc)).has_value());
-  while (*st->step() == platform::sqlite::StepResult::Row) found.insert(static_cast<std::uint64_t>(st->column_int64(0)));
-  for (auto id : acknowledged) EXPECT_TRUE(found.contains(id)) << "transaction " << id << " was lost";
-  // The pending tail replays in order: its transaction ids ascend.
-  for (std::size_t i = 1; i < pending->size(); ++i) EXPECT_LT((*pending)[i - 1].transaction_id, (*pending)[i].transaction_id);
+  std::printf("crash recovery: %d kills, %zu writes acknowledged, %zu recovered\n", kills, acknowledged.size(), recovered);
+  EXPECT_EQ(recovered, acknowledged.size());
 }
 
 }  // namespace

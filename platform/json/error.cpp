@@ -5,9 +5,31 @@
 
 #include "platform/base/debug_format.h"
 #include "platform/base/format.h"
+#include "platform/base/utf8.h"
 #include "platform/json/writer.h"
 
 namespace platform::json {
+
+namespace {
+
+// Values quoted in error texts come from the input and may be any size; a
+// message must not be. Up to kQuotedMax bytes are quoted whole. A longer value
+// is quoted only as its first kQuotedMax bytes, less a UTF-8 character the cut
+// would split, and "…" follows the closing quote: `string "abc"…` cannot be
+// mistaken for a value that itself ends in "…".
+constexpr std::size_t kQuotedMax = 256;
+
+struct QuotedPart {
+  std::string_view text;
+  std::string_view mark;  // "…" when `text` was cut
+};
+
+QuotedPart quoted_part(std::string_view value) {
+  if (value.size() <= kQuotedMax) return {value, {}};
+  return {value.substr(0, platform::base::char_floor(value, kQuotedMax)), "…"};
+}
+
+}  // namespace
 
 std::string_view error_code_text(ErrorCode code) {
   switch (code) {
@@ -90,8 +112,10 @@ std::string describe(const Unexpected& u) {
     }
     case K::Char: return fmt::format("character `{}`", u.s);
     case K::Str: {
+      const QuotedPart part = quoted_part(u.s);
       std::string s = "string ";
-      platform::base::debug_quote(s, u.s);
+      platform::base::debug_quote(s, part.text);
+      s.append(part.mark);
       return s;
     }
     case K::Bytes: return "byte array";
@@ -145,13 +169,15 @@ std::string one_of(std::span<const std::string_view> names) {
 }
 
 Error unknown_field(std::string_view field, std::span<const std::string_view> expected) {
-  if (expected.empty()) return Error::custom(fmt::format("unknown field `{}`, there are no fields", field));
-  return Error::custom(fmt::format("unknown field `{}`, expected {}", field, one_of(expected)));
+  const QuotedPart f = quoted_part(field);
+  if (expected.empty()) return Error::custom(fmt::format("unknown field `{}`{}, there are no fields", f.text, f.mark));
+  return Error::custom(fmt::format("unknown field `{}`{}, expected {}", f.text, f.mark, one_of(expected)));
 }
 
 Error unknown_variant(std::string_view variant, std::span<const std::string_view> expected) {
-  if (expected.empty()) return Error::custom(fmt::format("unknown variant `{}`, there are no variants", variant));
-  return Error::custom(fmt::format("unknown variant `{}`, expected {}", variant, one_of(expected)));
+  const QuotedPart v = quoted_part(variant);
+  if (expected.empty()) return Error::custom(fmt::format("unknown variant `{}`{}, there are no variants", v.text, v.mark));
+  return Error::custom(fmt::format("unknown variant `{}`{}, expected {}", v.text, v.mark, one_of(expected)));
 }
 
 std::string with_elements(std::string_view expecting, std::size_t n) {

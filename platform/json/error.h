@@ -112,6 +112,8 @@ struct Unexpected {
 };
 
 // "null", "integer `5`", "floating point `1.5`", "string \"abc\"", "map", ...
+// A string past 256 bytes is quoted cut, as "string \"<first bytes>\"…" (see
+// error.cpp); unknown field and variant names are cut the same way.
 std::string describe(const Unexpected& u);
 
 // The data errors, position-less (a reader adds the position where the

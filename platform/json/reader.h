@@ -272,9 +272,9 @@ class Reader {
       return depth_exceeded();
     return {};
   }
-  void leave() {
-    if (mode_ == Mode::Direct) ++remaining_depth_;
-  }
+  // One level back out, in both modes: a re-read buffered value is limited by
+  // its depth, not by how many containers it holds.
+  void leave() { ++remaining_depth_; }
   [[nodiscard]] Status end_seq(SeqAccess& seq);
   [[nodiscard]] Status end_map(MapAccess& map);
   [[nodiscard]] Status object_colon() {

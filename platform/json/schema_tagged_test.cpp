@@ -223,6 +223,56 @@ TEST(JsonTagged, BufferedMembersKeepTheNestingLimit) {
   EXPECT_EQ(run_case("Cover", fine), "OK {\"type\":\"emoji\",\"emoji\":\"e\"}");
 }
 
+// Bodies that read nested arrays into a field, so a buffered re-read goes
+// as deep as the text does.
+struct Grid {
+  std::vector<Value> rows;
+};
+constexpr auto json_schema(Tag<Grid>) { return record("Grid", field("rows", &Grid::rows)); }
+struct Blank {};
+using Shape = std::variant<Grid, Blank>;
+constexpr auto json_schema(Tag<Shape>) {
+  return internally_tagged<Shape>("Shape", "type", struct_variant<Grid>("Grid", field("rows", &Grid::rows)).tag("grid"),
+                                  unit_variant<Blank>("Blank").tag("blank"));
+}
+using Cells = std::variant<Grid, std::string>;
+constexpr auto json_schema(Tag<Cells>) { return untagged<Cells>("Cells"); }
+
+template <class T>
+std::string read_status(std::string_view text) {
+  auto r = from_json<T>(text);
+  return r ? "OK" : "ERR " + r.error().to_string();
+}
+
+TEST(JsonTagged, BufferedBodiesCountDepthNotContainers) {
+  // 126 arrays, each three levels deep with the one around them: wide, not deep.
+  std::string rows = "[";
+  for (int i = 0; i < 126; ++i) rows += i ? ",[[1]]" : "[[1]]";
+  rows += "]";
+  const std::string wide = "{\"type\":\"grid\",\"rows\":" + rows + "}";
+  EXPECT_EQ(read_status<Grid>(wide), "OK");
+  EXPECT_EQ(read_status<Shape>(wide), "OK");
+  EXPECT_EQ(read_status<Cells>(wide), "OK");
+  EXPECT_TRUE(from_value<Grid>(*parse(wide)));
+
+  // Deep: the limit holds at the same depth, with the same text, whether the
+  // body is read in place or buffered first.
+  const struct {
+    int levels;
+    const char* expected;
+  } deep_cases[] = {
+      {125, "OK"},
+      {126, "ERR recursion limit exceeded at line 1 column 149"},
+  };
+  for (const auto& c : deep_cases) {
+    const std::string text = "{\"type\":\"grid\",\"rows\":[" + std::string(c.levels, '[') +
+                             std::string(c.levels, ']') + "]}";
+    EXPECT_EQ(read_status<Grid>(text), c.expected) << c.levels;
+    EXPECT_EQ(read_status<Shape>(text), c.expected) << c.levels;
+    EXPECT_EQ(read_status<Cells>(text), c.expected) << c.levels;
+  }
+}
+
 TEST(JsonTagged, WritesTagFirst) {
   EXPECT_EQ(to_json(testing::Cover(testing::External{"u", 500})), R"({"type":"external","url":"u","position_y":500})");
   EXPECT_EQ(to_json(testing::Cover(testing::Plain{})), R"({"type":"plain"})");

@@ -385,6 +385,40 @@ TEST(JsonRecord, UnknownFieldTexts) {
   EXPECT_EQ(from_json<NoFields>("[]").has_value(), true);
 }
 
+template <class T>
+std::string message_of(std::string_view text) {
+  auto r = from_json<T>(text);
+  return r ? "OK" : std::string(r.error().message());
+}
+
+TEST(JsonRecord, LongValuesAreCutInErrorTexts) {
+  const std::string kept(255, 'a');
+  // Cut at 256 bytes, the euro sign would be split: it is left out whole.
+  const std::string huge = kept + "€" + std::string(std::size_t{3} << 20, 'b');
+  const std::string quoted = "\"" + huge + "\"";
+  const std::string a256(256, 'a');
+  const struct {
+    std::string message;
+    std::string expected;
+  } cases[] = {
+      {message_of<testing::Note>(quoted), "invalid type: string \"" + kept + "\"…, expected struct Note"},
+      {message_of<testing::Align>(quoted),
+       "unknown variant `" + kept + "`…, expected one of `Start`, `Center`, `End`"},
+      {message_of<testing::Deny>("{" + quoted + ":1}"), "unknown field `" + kept + "`…, expected `a` or `b`"},
+      // Up to 256 bytes a value is quoted whole; one byte more and it is cut.
+      {message_of<testing::Note>("\"" + a256 + "\""), "invalid type: string \"" + a256 + "\", expected struct Note"},
+      {message_of<testing::Note>("\"" + a256 + "b\""),
+       "invalid type: string \"" + a256 + "\"…, expected struct Note"},
+  };
+  for (const auto& c : cases) {
+    // A long message is not printed whole.
+    EXPECT_LE(c.message.size(), 1024u) << "expected " << c.expected;
+    if (c.message.size() <= 1024) {
+      EXPECT_EQ(c.message, c.expected);
+    }
+  }
+}
+
 struct Id {
   std::uint64_t value = 0;
 };

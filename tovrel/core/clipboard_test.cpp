@@ -60,7 +60,7 @@ TEST(ClipboardLinkSafety, Table) {
       {"DATA:TEXT/HTML,<b>", false},
       {"https://x/a/../b", false},
       {"https://x/..\\x", false},
-      {std::string("https://x\0y", 11).c_str(), true},  // c_str cuts at the NUL: "https://x"
+      {"https://x\0y", true},  // as a C string it ends at the NUL: "https://x"
       {"file:///etc/passwd", false},
       {"vbscript:x", false},
       {"./a", false},

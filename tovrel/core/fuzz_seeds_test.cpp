@@ -1,5 +1,7 @@
 // Writes the fuzz seed corpora when TOVREL_WRITE_FUZZ_SEEDS names the module
-// folder; otherwise checks that the committed seeds read as their targets expect.
+// folder; otherwise skipped. The committed seeds are checked by the
+// <target>_replay tests (cmake/BreloModule.cmake), which feed each one to its
+// fuzz target with every test build.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
