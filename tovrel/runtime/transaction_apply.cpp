@@ -129,7 +129,7 @@ std::expected<void, std::string> install_in_place(DocumentRuntime& rt, Structure
     idx.structure_version = version;
     idx.tree_verified = verified;
     keep.restore(rt);
-    return std::unexpected(std::move(ok.error()));
+    return std::unexpected(display(ok.error()));
   }
   e.release();
   finish_structure_install(rt);
@@ -158,7 +158,7 @@ std::expected<void, std::string> install_copy(DocumentRuntime& rt, const Structu
     idx = std::move(previous);
     restore_positions(idx);  // the new index took over the map
     keep.restore(rt);
-    return std::unexpected(std::move(ok.error()));
+    return std::unexpected(display(ok.error()));
   }
   finish_structure_install(rt);
   return {};
