@@ -25,7 +25,7 @@
 
 namespace tovrel::runtime {
 
-// Changed (true), not handled or nothing to change (false), or an error text.
+// Changed (true), not handled or nothing to change (false), or the refusal.
 using PasteOutcome = std::expected<bool, RuntimeError>;
 
 struct PayloadCommitRequest {
