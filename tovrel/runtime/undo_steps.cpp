@@ -116,7 +116,7 @@ std::expected<HistoryStepResult, RuntimeError> structural_step(DocumentRuntime& 
   to.push_back(std::move(moved));
   to_events.push_back(event);
   HistoryStepResult out{true, std::nullopt};
-  if (auto ok = apply_history_selection(rt, *to.back().transaction, !is_undo); !ok) out.restore_error = display(ok.error());
+  if (auto ok = apply_history_selection(rt, *to.back().transaction, !is_undo); !ok) out.restore_error = std::move(ok.error());
   return out;
 }
 
