@@ -101,6 +101,7 @@ std::optional<std::string> first_structure_fault(const StructureIndex& idx) {
 
 // The edited structure already is the runtime's: check what changed, then
 // bring the derived indexes along. A refusal leaves the editor to roll back.
+// Refusals are text: they become the message of `InvalidStructure`.
 std::expected<void, std::string> install_in_place(DocumentRuntime& rt, StructureEditor& e) {
   StructureIndex& idx = RuntimeParts::structure(rt).edit_index();
   e.sync_positions();

@@ -110,6 +110,7 @@ StageResult run(TablePayload& t, const T::ResizeColumn& o) {
 }
 StageResult run(TablePayload& t, const T::MoveRows& o) {
   if (o.count != 1) return std::unexpected(std::string("multi-row move requires a range permutation operation"));
+  // A staging refusal is the text of the transaction error it becomes.
   if (auto moved = move_table_row(t, o.from, o.to); !moved) return std::unexpected(display(moved.error()));
   return {};
 }
