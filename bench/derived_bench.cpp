@@ -105,7 +105,7 @@ std::vector<BlockIndexRecord> records_at(const StructureIndex& s, std::size_t at
   return out;
 }
 
-std::expected<void, std::string> bring_up_to_date(DocumentRuntime& rt, const std::vector<StructureSplice>& splices,
+std::expected<void, RuntimeError> bring_up_to_date(DocumentRuntime& rt, const std::vector<StructureSplice>& splices,
                                                   bool full) {
   return full ? rt.rebuild_derived_indexes() : rt.update_derived_indexes(splices);
 }

@@ -35,9 +35,9 @@ std::uint64_t DocumentRuntime::subtree_end(std::uint64_t position) const {
   return p;
 }
 
-std::expected<core::BlockIndexRecord, std::string> DocumentRuntime::block_index_record(BlockId id) const {
+std::expected<core::BlockIndexRecord, RuntimeError> DocumentRuntime::block_index_record(BlockId id) const {
   auto pos = structure_.index().position_of(id);
-  if (!pos) return std::unexpected(fmt::format("missing block {} in index", id));
+  if (!pos) return std::unexpected(runtime_error::MissingBlockInIndex{id});
   const auto& s = structure_.index();
   return core::BlockIndexRecord{s.ids[*pos], s.parents[*pos], s.depths[*pos], s.kind_tags[*pos], s.flags[*pos],
                                 s.layout_metas[*pos]};
@@ -84,9 +84,9 @@ BlockId DocumentRuntime::new_block_id() {
   return id;
 }
 
-std::expected<void, std::string> DocumentRuntime::place_edit_caret(BlockId id, std::uint64_t offset) {
+std::expected<void, RuntimeError> DocumentRuntime::place_edit_caret(BlockId id, std::uint64_t offset) {
   const ResidentPayload* r = resident(id);
-  if (r == nullptr && !structure_.index().position_of(id)) return std::unexpected(fmt::format("missing block {}", id));
+  if (r == nullptr && !structure_.index().position_of(id)) return std::unexpected(runtime_error::MissingBlock{id});
   std::string text;
   if (auto m = data_.text_models().find(id); m != data_.text_models().end()) text = m->second.text;
   else if (r != nullptr) text = r->payload.plain_text();
@@ -111,7 +111,7 @@ PasteOutcome DocumentRuntime::set_block_content_local(BlockId id, core::Transact
                                                       core::TransactionOrigin origin, core::RichBlockKind new_kind,
                                                       core::BlockPayload new_payload) {
   const ResidentPayload* r = resident(id);
-  if (r == nullptr) return std::unexpected(fmt::format("missing payload for block {}", id));
+  if (r == nullptr) return std::unexpected(runtime_error::MissingPayload{id});
   if (r->kind == new_kind && r->payload == new_payload) return false;
   std::optional<core::DocumentSelection> selection;
   if (carries_editable_text(r->payload)) {
@@ -134,9 +134,9 @@ PasteOutcome DocumentRuntime::set_block_content_local(BlockId id, core::Transact
 PasteOutcome DocumentRuntime::commit_block_payload_local(PayloadCommitRequest request) {
   if (request.ops.empty()) return false;
   if (request.inverse_ops.empty())
-    return std::unexpected(std::string("local block transaction requires inverse operations"));
+    return std::unexpected(runtime_error::LocalBlockTransactionWithoutInverse{});
   const ResidentPayload* r = resident(request.block_id);
-  if (r == nullptr) return std::unexpected(fmt::format("missing content version for block {}", request.block_id));
+  if (r == nullptr) return std::unexpected(runtime_error::MissingContentVersion{request.block_id});
   const std::uint64_t version = r->content_version;
   selection_.clear_typing_marks();
   const std::uint64_t id = take_transaction_id();
@@ -151,15 +151,14 @@ PasteOutcome DocumentRuntime::commit_block_payload_local(PayloadCommitRequest re
     t.after_anchor = t.before_anchor;
   }
   auto applied = apply_transaction(t, request.origin);
-  if (!applied) return std::unexpected(display(applied.error()));
+  if (!applied) return std::unexpected(runtime_error::Transaction{std::move(applied.error())});
   return true;
 }
 
 PasteOutcome DocumentRuntime::insert_blocks_local(BlockInsertionRequest request) {
   if (request.records.empty()) return false;
   if (request.records.size() != request.payloads.size())
-    return std::unexpected(fmt::format("block insertion carries {} index records but {} payloads",
-                                       request.records.size(), request.payloads.size()));
+    return std::unexpected(runtime_error::InsertionCountMismatch{request.records.size(), request.payloads.size()});
   std::vector<core::TransactionPrecondition> pre{
       {core::TransactionPrecondition::Kind::StructureVersion, structure_.index().structure_version, 0}};
   block_absent_preconditions(pre, request.records);
@@ -173,10 +172,10 @@ PasteOutcome DocumentRuntime::insert_blocks_local(BlockInsertionRequest request)
                                             std::move(request.after_selection), sorted_selected_blocks(), {});
 }
 
-std::expected<BlockId, std::string> DocumentRuntime::insert_paragraph_after(BlockId anchor) {
+std::expected<BlockId, RuntimeError> DocumentRuntime::insert_paragraph_after(BlockId anchor) {
   auto before = capture_selection_before();
   auto pos = structure_.index().position_of(anchor);
-  if (!pos) return std::unexpected(fmt::format("block {} is missing from index", anchor));
+  if (!pos) return std::unexpected(runtime_error::BlockMissingFromIndex{anchor});
   const BlockId id = new_block_id();
   auto [rec, payload] = fresh_block_records(id, structure_.index().parents[*pos], structure_.index().depths[*pos],
                                             core::RichBlockKind::paragraph(), core::BlockPayload::rich_text({{}}));
@@ -188,19 +187,19 @@ std::expected<BlockId, std::string> DocumentRuntime::insert_paragraph_after(Bloc
   return id;
 }
 
-std::expected<bool, std::string> DocumentRuntime::remove_block_and_refocus(BlockId id) {
+std::expected<bool, RuntimeError> DocumentRuntime::remove_block_and_refocus(BlockId id) {
   if (structure_.visible().ids.size() > 1) {
     auto pos = structure_.index().position_of(id);
     if (!pos) return false;
     if (subtree_end(*pos) > *pos + 1) return false;
     const auto& vis = structure_.visible().ids;
     auto it = std::find(vis.begin(), vis.end(), id);
-    if (it == vis.end()) return std::unexpected(std::string("no adjacent block for delete"));
+    if (it == vis.end()) return std::unexpected(runtime_error::NoAdjacentBlockForDelete{});
     const std::size_t v = static_cast<std::size_t>(it - vis.begin());
     std::optional<BlockId> target;
     if (v > 0) target = vis[v - 1];
     else if (v + 1 < vis.size()) target = vis[v + 1];
-    if (!target) return std::unexpected(std::string("no adjacent block for delete"));
+    if (!target) return std::unexpected(runtime_error::NoAdjacentBlockForDelete{});
     const ResidentPayload* r = resident(*target);
     return delete_block_local(id, *target, r != nullptr ? r->payload.plain_text().size() : 0);
   }
@@ -208,7 +207,7 @@ std::expected<bool, std::string> DocumentRuntime::remove_block_and_refocus(Block
   return true;
 }
 
-std::expected<void, std::string> DocumentRuntime::reset_sole_block(BlockId id) {
+std::expected<void, RuntimeError> DocumentRuntime::reset_sole_block(BlockId id) {
   core::RichBlockKind kind = core::RichBlockKind::paragraph();
   const auto current = block_kind(id);
   if (structure_.index().len() > 0 && structure_.index().ids[0] == id && current && current->is(core::RichBlockKind::Variant::Heading) &&
@@ -219,13 +218,13 @@ std::expected<void, std::string> DocumentRuntime::reset_sole_block(BlockId id) {
   return place_edit_caret(id, 0);
 }
 
-std::expected<bool, std::string> DocumentRuntime::delete_block_local(BlockId id, BlockId focus_target,
+std::expected<bool, RuntimeError> DocumentRuntime::delete_block_local(BlockId id, BlockId focus_target,
                                                                      std::uint64_t offset) {
   auto pos = structure_.index().position_of(id);
-  if (!pos) return std::unexpected(fmt::format("missing block {}", id));
+  if (!pos) return std::unexpected(runtime_error::MissingBlock{id});
   PLATFORM_TRY(auto record, block_index_record(id));
   const ResidentPayload* r = resident(id);
-  if (r == nullptr) return std::unexpected(fmt::format("missing payload for block {}", id));
+  if (r == nullptr) return std::unexpected(runtime_error::MissingPayload{id});
   auto before = capture_selection_before();
   auto selected = sorted_selected_blocks();
   std::vector<core::EditOperation> ops{core::edit_op::DeleteBlockRange{{*pos, *pos + 1}}};

@@ -25,8 +25,8 @@
 
 namespace tovrel::runtime {
 
-// Changed (true), not handled or nothing to change (false), or an error text.
-using PasteOutcome = std::expected<bool, std::string>;
+// Changed (true), not handled or nothing to change (false), or the refusal.
+using PasteOutcome = std::expected<bool, RuntimeError>;
 
 struct PayloadCommitRequest {
   std::vector<core::EditOperation> ops;
@@ -69,7 +69,7 @@ struct CrossBlockOperations {
   std::vector<core::EditOperation> ops;
   std::vector<core::EditOperation> inverse_ops;
 };
-[[nodiscard]] std::expected<CrossBlockOperations, std::string> plan_cross_block_replacement(
+[[nodiscard]] std::expected<CrossBlockOperations, RuntimeError> plan_cross_block_replacement(
     const SelectionReplacementPlan& plan, std::vector<core::BlockIndexRecord> records,
     std::vector<core::BlockPayloadRecord> payloads);
 
@@ -88,7 +88,7 @@ struct TableClipboard {
 };
 
 // The spans a text edit of the payload works on; other payloads are refused.
-[[nodiscard]] std::expected<std::vector<core::InlineSpan>, std::string> paste_target_spans(const core::BlockPayload& payload);
+[[nodiscard]] std::expected<std::vector<core::InlineSpan>, RuntimeError> paste_target_spans(const core::BlockPayload& payload);
 // Moves the range outward onto character boundaries, clamped to the text.
 std::pair<std::uint64_t, std::uint64_t> snap_range_to_char_boundaries(std::string_view text, std::uint64_t start,
                                                                       std::uint64_t end);

@@ -52,7 +52,7 @@ TEST(BlockEdits, InsertParagraphAfterSubtreeAndUndo) {
   auto rt = tree_doc();
   const auto before = shape(rt);
   auto id = rt.insert_paragraph_after(3);
-  ASSERT_TRUE(id) << id.error();
+  ASSERT_TRUE(id) << display(id.error());
   EXPECT_EQ(*id, 7u);
   EXPECT_EQ(rt.structure().index().position_of(7), std::optional<std::size_t>(5));
   EXPECT_EQ(rt.structure().index().depths[5], 0);
@@ -60,7 +60,7 @@ TEST(BlockEdits, InsertParagraphAfterSubtreeAndUndo) {
   EXPECT_EQ(rt.selection().editing_session()->caret(), 0u);
   ASSERT_TRUE(rt.undo());
   EXPECT_EQ(shape(rt), before);
-  EXPECT_EQ(rt.insert_paragraph_after(99).error(), "block 99 is missing from index");
+  EXPECT_EQ(display(rt.insert_paragraph_after(99).error()), "block 99 is missing from index");
 }
 
 TEST(BlockEdits, RemoveBlockRefocusesAndRefusesSubtrees) {
@@ -74,8 +74,8 @@ TEST(BlockEdits, RemoveBlockRefocusesAndRefusesSubtrees) {
   EXPECT_EQ(rt.selection().editing_session()->caret(), 5u);  // end of "Title"
   ASSERT_TRUE(rt.undo());
   EXPECT_EQ(shape(rt), before);
-  EXPECT_EQ(rt.delete_block_local(42, 1, 0).error(), "missing block 42");
-  EXPECT_EQ(rt.block_index_record(42).error(), "missing block 42 in index");
+  EXPECT_EQ(display(rt.delete_block_local(42, 1, 0).error()), "missing block 42");
+  EXPECT_EQ(display(rt.block_index_record(42).error()), "missing block 42 in index");
 }
 
 TEST(BlockEdits, SoleHeadingStaysAnEmptyTitle) {
@@ -91,12 +91,12 @@ TEST(BlockEdits, PayloadAndInsertionCommits) {
   using O = core::TransactionOrigin;
   EXPECT_EQ(rt.set_block_content_local(2, K::Format, O::User, RichBlockKind::paragraph(), rich("Hello world")), false);
   EXPECT_EQ(rt.set_block_content_local(2, K::Format, O::User, RichBlockKind::heading(2), rich("Hello world")), true);
-  EXPECT_EQ(rt.set_block_content_local(77, K::Format, O::User, RichBlockKind::paragraph(), rich("")).error(),
+  EXPECT_EQ(display(rt.set_block_content_local(77, K::Format, O::User, RichBlockKind::paragraph(), rich("")).error()),
             "missing payload for block 77");
   BlockInsertionRequest two;
   two.records = {rec(8, RichBlockKind::paragraph()), rec(9, RichBlockKind::paragraph())};
   two.payloads = {payload(8, RichBlockKind::paragraph(), rich("x"))};
-  EXPECT_EQ(rt.insert_blocks_local(two).error(), "block insertion carries 2 index records but 1 payloads");
+  EXPECT_EQ(display(rt.insert_blocks_local(two).error()), "block insertion carries 2 index records but 1 payloads");
   const auto before = shape(rt);
   BlockInsertionRequest dup;
   dup.records = {rec(6, RichBlockKind::paragraph())};
@@ -142,7 +142,7 @@ TEST(MediaBlocks, InsertAfterLastBlockAndUndo) {
   core::AssetSnapshot asset;
   asset.asset_id = 11;
   auto ids = rt.insert_media_block(RichBlockKind(V::Image), image, asset, std::nullopt, core::TransactionKind::Paste);
-  ASSERT_TRUE(ids) << ids.error();
+  ASSERT_TRUE(ids) << display(ids.error());
   EXPECT_EQ(*ids, (std::pair<BlockId, BlockId>{7, 8}));
   EXPECT_EQ(rt.structure().index().ids.back(), 8u);
   EXPECT_EQ(rt.data().block_assets().at(7), std::set<std::uint64_t>{11});
@@ -150,7 +150,7 @@ TEST(MediaBlocks, InsertAfterLastBlockAndUndo) {
   ASSERT_TRUE(rt.undo());
   EXPECT_EQ(shape(rt), before);
   EXPECT_TRUE(!rt.data().block_assets().contains(7) || rt.data().block_assets().at(7).empty());
-  EXPECT_EQ(rt.set_video_source(2, "a.mp4", "", std::nullopt, std::nullopt).error(),
+  EXPECT_EQ(display(rt.set_video_source(2, "a.mp4", "", std::nullopt, std::nullopt).error()),
             "video source can only be set on a video block");
   EXPECT_EQ(non_blank_text(std::string(" \t\u3000")), std::nullopt);
   EXPECT_EQ(non_blank_text(std::string(" x ")), std::optional<std::string>(" x "));
@@ -172,7 +172,7 @@ TEST(CommandState, TableQueriesAndAiTargets) {
   EXPECT_FALSE(rt.table_dimensions(2));
   ASSERT_TRUE(rt.place_edit_caret(2, 0));
   EXPECT_FALSE(rt.focused_range_has_kind(2, 0, 1, RichBlockKind(V::Code)));
-  EXPECT_EQ(rt.ai_target_versions({1, 9}).error(), "AI target block 9 is not loaded");
+  EXPECT_EQ(display(rt.ai_target_versions({1, 9}).error()), "AI target block 9 is not loaded");
   EXPECT_TRUE(rt.has_block(1));
   EXPECT_FALSE(rt.is_heading_block(1));
 }
@@ -243,12 +243,12 @@ TEST(PasteMarkdown, RefusalsChangeNothing) {
   core::ImagePayload image;
   auto rt = build({rec(1, RichBlockKind(V::Image)), rec(2, RichBlockKind(V::Embed))},
                   {payload(1, RichBlockKind(V::Image), image), payload(2, RichBlockKind(V::Embed), core::EmbedPayload{})});
-  EXPECT_EQ(rt.paste_markdown({}, core::TransactionKind::Paste, core::TransactionOrigin::Import).error(),
+  EXPECT_EQ(display(rt.paste_markdown({}, core::TransactionKind::Paste, core::TransactionOrigin::Import).error()),
             "missing focused block");
   ASSERT_TRUE(rt.place_edit_caret(1, 0));
   EXPECT_EQ(paste(rt, "a"), false);
   ASSERT_TRUE(rt.place_edit_caret(2, 0));
-  EXPECT_EQ(paste(rt, "a").error(), "markdown paste target is not an editable text payload");
+  EXPECT_EQ(display(paste(rt, "a").error()), "markdown paste target is not an editable text payload");
   EXPECT_TRUE(rt.history().undo().undo_entries.empty());
 }
 
@@ -275,9 +275,9 @@ TEST(SelectionReplace, HelpersSnapAndSpans) {
   ASSERT_TRUE(plan);
   EXPECT_TRUE(plan->backwards);
   EXPECT_EQ(plan->removed_records.size(), 3u);
-  EXPECT_EQ(rt.build_selection_replacement({{2, 0, {}}, {2, 1, {}}}).error(),
+  EXPECT_EQ(display(rt.build_selection_replacement({{2, 0, {}}, {2, 1, {}}}).error()),
             "cross-block replacement requires distinct ordered blocks");
-  EXPECT_EQ(rt.build_selection_replacement({{2, 0, {}}, {99, 1, {}}}).error(), "UnknownBlock(99)");
+  EXPECT_EQ(display(rt.build_selection_replacement({{2, 0, {}}, {99, 1, {}}}).error()), "UnknownBlock(99)");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ std::optional<std::size_t> index_in(const std::vector<BlockId>& ids, BlockId id)
 
 }  // namespace
 
-std::expected<bool, std::string> DocumentRuntime::move_block_to_parent(BlockId id, std::optional<BlockId> parent,
+std::expected<bool, RuntimeError> DocumentRuntime::move_block_to_parent(BlockId id, std::optional<BlockId> parent,
                                                                        std::uint64_t index) {
   auto before = capture_selection_before();
   auto selected = sorted_selected_blocks();
@@ -58,7 +58,7 @@ std::expected<bool, std::string> DocumentRuntime::move_block_to_parent(BlockId i
                                             selected, selected);
 }
 
-std::expected<bool, std::string> DocumentRuntime::move_block_before(BlockId id, std::optional<BlockId> before) {
+std::expected<bool, RuntimeError> DocumentRuntime::move_block_before(BlockId id, std::optional<BlockId> before) {
   auto p = structure_.index().position_of(id);
   if (!p) return false;
   const auto current_parent = structure_.index().parents[*p];

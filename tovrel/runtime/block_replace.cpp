@@ -10,7 +10,7 @@ namespace tovrel::runtime {
 using platform::base::saturating_add;
 using V = core::RichBlockKind::Variant;
 
-std::expected<void, std::string> DocumentRuntime::replace_block_in_place(BlockId id, core::RichBlockKind kind,
+std::expected<void, RuntimeError> DocumentRuntime::replace_block_in_place(BlockId id, core::RichBlockKind kind,
                                                                          core::BlockPayload payload,
                                                                          bool bump_versions) {
   payload = coerce_payload_to_kind(kind, std::move(payload));

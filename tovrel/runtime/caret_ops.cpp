@@ -7,12 +7,12 @@ namespace tovrel::runtime {
 
 using platform::base::saturating_add;
 
-std::expected<bool, std::string> DocumentRuntime::set_caret_in_block(BlockId id, std::uint64_t offset, bool extend) {
+std::expected<bool, RuntimeError> DocumentRuntime::set_caret_in_block(BlockId id, std::uint64_t offset, bool extend) {
   selection_.clear_caret_anchors();
   selection_.clear_typing_marks();
   if (!selection_.editing_session() || selection_.focused_block() != id) return false;
   auto model = data_.text_models().find(id);
-  if (model == data_.text_models().end()) return std::unexpected("missing text model for block " + std::to_string(id));
+  if (model == data_.text_models().end()) return std::unexpected(runtime_error::MissingTextModel{id});
   return selection_.move_caret(id, model->second.text, offset, extend);
 }
 

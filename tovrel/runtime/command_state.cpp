@@ -67,12 +67,12 @@ std::optional<InlineAiPreview> DocumentRuntime::ai_preview_state() const {
   return selection_.ai_preview();
 }
 
-std::expected<std::vector<std::pair<BlockId, std::uint64_t>>, std::string> DocumentRuntime::ai_target_versions(
+std::expected<std::vector<std::pair<BlockId, std::uint64_t>>, RuntimeError> DocumentRuntime::ai_target_versions(
     const std::vector<BlockId>& targets) const {
   std::vector<std::pair<BlockId, std::uint64_t>> out;
   for (BlockId id : targets) {
     const ResidentPayload* r = resident(id);
-    if (r == nullptr) return std::unexpected(fmt::format("AI target block {} is not loaded", id));
+    if (r == nullptr) return std::unexpected(runtime_error::AiTargetNotLoaded{id});
     out.emplace_back(id, r->content_version);
   }
   return out;

@@ -163,7 +163,7 @@ std::vector<core::BlockIndexRecord> demo_index_records(std::uint64_t count) {
   return records;
 }
 
-std::expected<DocumentRuntime, std::string> build_demo_runtime(std::uint64_t count) {
+std::expected<DocumentRuntime, RuntimeError> build_demo_runtime(std::uint64_t count) {
   using Clock = std::chrono::steady_clock;
   const auto total = Clock::now();
   auto t0 = Clock::now();

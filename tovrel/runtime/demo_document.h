@@ -26,6 +26,6 @@ core::RichBlockKind demo_block_kind(std::uint64_t position);
 core::BlockPayloadRecord build_demo_block(std::uint64_t id, std::uint64_t position);
 core::TableRowPayload demo_table_row(const std::vector<std::string>& texts);
 std::vector<core::BlockIndexRecord> demo_index_records(std::uint64_t count);
-[[nodiscard]] std::expected<DocumentRuntime, std::string> build_demo_runtime(std::uint64_t count = kDemoBlockCount);
+[[nodiscard]] std::expected<DocumentRuntime, RuntimeError> build_demo_runtime(std::uint64_t count = kDemoBlockCount);
 
 }  // namespace tovrel::runtime

@@ -205,7 +205,7 @@ void install_and_compare(DocumentRuntime& rt, const std::vector<BlockIndexRecord
   auto rebuilt_ok = rebuilt.rebuild_derived_indexes();
   ASSERT_EQ(updated_ok.has_value(), rebuilt_ok.has_value()) << where;
   if (!updated_ok) {
-    EXPECT_EQ(updated_ok.error(), rebuilt_ok.error()) << where;
+    EXPECT_EQ(display(updated_ok.error()), display(rebuilt_ok.error())) << where;
   }
   expect_same_derived_state(rt, rebuilt, where);
 }
@@ -391,7 +391,7 @@ TEST(UpdateDerivedIndexes, RefusesAnInvalidHeightAsTheRebuildDoes) {
   install_and_compare(rt, records, {{3, 0, 1}}, "negative height");
   auto updated = rt.update_derived_indexes(std::vector<StructureSplice>{});
   ASSERT_FALSE(updated);
-  EXPECT_EQ(updated.error(), "invalid block height: -1");
+  EXPECT_EQ(display(updated.error()), "invalid block height: -1");
 }
 
 TEST(UpdateDerivedIndexes, SplicesThatDoNotFitTheStructureFallBackToARebuild) {

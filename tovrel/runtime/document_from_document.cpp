@@ -31,7 +31,7 @@ core::BlockIndexRecord index_record_of(const NewBlock& b) {
   return r;
 }
 
-std::expected<DocumentRuntime, std::string> DocumentRuntime::from_document(const InMemoryDocument& document) {
+std::expected<DocumentRuntime, RuntimeError> DocumentRuntime::from_document(const InMemoryDocument& document) {
   PageMetadata metadata = document.page_metadata;
 
   // Only blocks that differ from the defaults carry an attribute entry.

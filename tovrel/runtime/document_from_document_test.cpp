@@ -18,7 +18,7 @@ NewBlock para(BlockId id, std::string text = "text") {
 
 DocumentRuntime build_from(const InMemoryDocument& doc) {
   auto rt = DocumentRuntime::from_document(doc);
-  EXPECT_TRUE(rt) << rt.error();
+  EXPECT_TRUE(rt) << display(rt.error());
   return std::move(*rt);
 }
 
@@ -205,7 +205,7 @@ TEST(FromDocument, BrokenDocumentsAreRefusedWhole) {
   dup.blocks = {para(3), para(3)};
   auto a = DocumentRuntime::from_document(dup);
   ASSERT_FALSE(a);
-  EXPECT_EQ(a.error(), "document index is valid: DuplicateBlockId(3)");
+  EXPECT_EQ(display(a.error()), "document index is valid: DuplicateBlockId(3)");
 
   InMemoryDocument nan_estimate{.document_id = 4, .version = 1, .page_metadata = {}, .blocks = {}};
   nan_estimate.blocks = {para(1)};

@@ -58,7 +58,7 @@ PagePolicy demo_page_policy() {
   return p;
 }
 
-std::expected<DocumentRuntime, std::string> DocumentRuntime::from_index(
+std::expected<DocumentRuntime, RuntimeError> DocumentRuntime::from_index(
     std::uint64_t document_id, std::vector<core::BlockIndexRecord> records,
     std::vector<core::BlockPayloadRecord> payload_window, std::uint64_t version, double viewport_height,
     std::uint64_t window_limit, const PagePolicy& policy) {
@@ -87,7 +87,7 @@ std::expected<DocumentRuntime, std::string> DocumentRuntime::from_index(
   DocumentRuntime rt;
   auto t0 = Clock::now();
   auto structure = build_structure_index(document_id, std::move(records), version);
-  if (!structure) return std::unexpected("document index is valid: " + structure.error().debug());
+  if (!structure) return std::unexpected(runtime_error::InvalidDocumentIndex{structure.error()});
   log_timing_if_slow("runtime.document_index", t0, record_count);
 
   t0 = Clock::now();
@@ -100,21 +100,21 @@ std::expected<DocumentRuntime, std::string> DocumentRuntime::from_index(
 
   t0 = Clock::now();
   auto heights = HeightIndex::from_positions(structure->layout_metas, visible.structure_positions);
-  if (!heights) return std::unexpected("demo heights are valid: " + display(heights.error()));
+  if (!heights) return std::unexpected(runtime_error::InvalidDemoHeights{heights.error()});
   log_timing_if_slow("runtime.layout.height_index", t0, record_count);
 
   t0 = Clock::now();
   auto pages = PageLayout::build_pages(*heights, policy);
-  if (!pages) return std::unexpected("demo pages are valid: " + debug_string(pages.error()));
+  if (!pages) return std::unexpected(runtime_error::InvalidDemoPages{pages.error()});
   const PageLayoutIdentity identity{document_id, visible.structure_version, visible.visibility_version, 0, 1, 0};
   log_timing_if_slow("runtime.layout.page_layout", t0, pages->pages().size());
 
   const double total = heights->total();
   if (!std::isfinite(viewport_height) || viewport_height < 0.0) {
-    return std::unexpected("demo scroll state is valid: " + debug_string(scroll_target_error::InvalidCoordinate{"viewport_height"}));
+    return std::unexpected(runtime_error::InvalidDemoScroll{scroll_target_error::InvalidCoordinate{"viewport_height"}});
   }
   if (!std::isfinite(total) || total < 0.0) {
-    return std::unexpected("demo scroll state is valid: " + debug_string(scroll_target_error::InvalidCoordinate{"model_total_height"}));
+    return std::unexpected(runtime_error::InvalidDemoScroll{scroll_target_error::InvalidCoordinate{"model_total_height"}});
   }
 
   const std::uint64_t visible_count = visible.count();
@@ -156,12 +156,12 @@ core::BlockPayloadRecord DocumentRuntime::rebuild_table_runtime(core::BlockPaylo
   return record;
 }
 
-std::expected<std::pair<RichBlockKind, SharedTableRuntime>, std::string> DocumentRuntime::table_runtime(
+std::expected<std::pair<RichBlockKind, SharedTableRuntime>, RuntimeError> DocumentRuntime::table_runtime(
     BlockId id) const {
   const ResidentPayload* r = resident(id);
-  if (r == nullptr) return std::unexpected("missing payload for block " + std::to_string(id));
+  if (r == nullptr) return std::unexpected(runtime_error::MissingPayload{id});
   auto it = data_.table_runtimes().find(id);
-  if (it == data_.table_runtimes().end()) return std::unexpected("missing table runtime for block " + std::to_string(id));
+  if (it == data_.table_runtimes().end()) return std::unexpected(runtime_error::MissingTableRuntime{id});
   return std::pair{r->kind, it->second};
 }
 

@@ -45,6 +45,7 @@
 #include "tovrel/core/comment_edit_operation.h"
 #include "tovrel/core/edit_transaction.h"
 #include "tovrel/runtime/document_data.h"
+#include "tovrel/runtime/runtime_error.h"
 #include "tovrel/runtime/history_state.h"
 #include "tovrel/runtime/layout_errors.h"
 #include "tovrel/runtime/layout_state.h"
@@ -92,14 +93,14 @@ class DocumentRuntime {
   // Refuses input that breaks its preconditions (duplicate ids, metadata of
   // another block, invalid heights or viewport) with the stop message and the
   // structured error: no partly built runtime escapes.
-  [[nodiscard]] static std::expected<DocumentRuntime, std::string> from_index(
+  [[nodiscard]] static std::expected<DocumentRuntime, RuntimeError> from_index(
       std::uint64_t document_id, std::vector<core::BlockIndexRecord> records,
       std::vector<core::BlockPayloadRecord> payload_window, std::uint64_t version, double viewport_height,
       std::uint64_t window_limit, const PagePolicy& policy);
   // A document held whole in memory (document_from_document.cpp): every payload
   // resident, a 720 px viewport, the stored-document page policy; its page
   // title stands unless the first level-1 heading names another.
-  [[nodiscard]] static std::expected<DocumentRuntime, std::string> from_document(const InMemoryDocument& document);
+  [[nodiscard]] static std::expected<DocumentRuntime, RuntimeError> from_document(const InMemoryDocument& document);
 
   // Raises the id floors to what the content store reports, so ids of this
   // document never repeat across sessions (the store deduplicates on them).
@@ -128,30 +129,30 @@ class DocumentRuntime {
   }
   // Builds or drops the block's table runtime after its kind or payload changed.
   core::BlockPayloadRecord rebuild_table_runtime(core::BlockPayloadRecord record);
-  [[nodiscard]] std::expected<std::pair<core::RichBlockKind, SharedTableRuntime>, std::string> table_runtime(BlockId id) const;
+  [[nodiscard]] std::expected<std::pair<core::RichBlockKind, SharedTableRuntime>, RuntimeError> table_runtime(BlockId id) const;
 
   // ---- structure (structure_rebuild.cpp) ----
   // Rebuilds visible index, list numbering, heights and pages from the structure.
-  [[nodiscard]] std::expected<void, std::string> rebuild_derived_indexes();
+  [[nodiscard]] std::expected<void, RuntimeError> rebuild_derived_indexes();
   // The same result as rebuild_derived_indexes() after `splices` were applied
   // to the structure index in order, doing only the work the splices need.
-  [[nodiscard]] std::expected<void, std::string> update_derived_indexes(std::span<const StructureSplice> splices);
+  [[nodiscard]] std::expected<void, RuntimeError> update_derived_indexes(std::span<const StructureSplice> splices);
   // Records that the block's layout record changed while the height index
   // kept what it had read (see stale_layout_blocks).
   void note_stale_layout(BlockId id);
   // The part of it a fold needs: visible index, heights and pages.
-  [[nodiscard]] std::expected<void, std::string> rebuild_visibility();
-  [[nodiscard]] std::expected<void, std::string> set_block_folded(BlockId id, bool folded);
+  [[nodiscard]] std::expected<void, RuntimeError> rebuild_visibility();
+  [[nodiscard]] std::expected<void, RuntimeError> set_block_folded(BlockId id, bool folded);
   std::optional<VisibleRepresentative> visible_representative(BlockId id) const {
     return structure_.visible().visible_representative(structure_.index(), id);
   }
 
   // ---- viewport (viewport.cpp) ----
-  [[nodiscard]] std::expected<void, std::string> rebuild_page_layout();
+  [[nodiscard]] std::expected<void, RuntimeError> rebuild_page_layout();
   // The second half of it, for pages built or updated from the height index:
   // identity, page-local indexes, total height and scroll clamping.
-  [[nodiscard]] std::expected<void, std::string> install_page_layout();
-  [[nodiscard]] std::expected<void, std::string> refresh_page(std::uint64_t page);
+  [[nodiscard]] std::expected<void, RuntimeError> install_page_layout();
+  [[nodiscard]] std::expected<void, RuntimeError> refresh_page(std::uint64_t page);
   std::optional<ViewportLocation> locate_y(double y) const;
   ViewportRanges viewport_block_ranges() const;
   bool range_resident(std::uint64_t start, std::uint64_t end) const;
@@ -161,20 +162,20 @@ class DocumentRuntime {
   // The first visible block of [start, end) with a missing-payload reason.
   std::optional<MarkedBlock> first_marked_block_in_range(std::uint64_t start, std::uint64_t end) const;
   [[nodiscard]] std::expected<void, ScrollTargetError> set_global_y(double y);
-  [[nodiscard]] std::expected<void, std::string> apply_scroll_anchor(const std::optional<core::ScrollAnchor>& anchor,
+  [[nodiscard]] std::expected<void, RuntimeError> apply_scroll_anchor(const std::optional<core::ScrollAnchor>& anchor,
                                                        double global_y);
 
   // ---- measured heights (layout_heights.cpp) ----
-  [[nodiscard]] std::expected<bool, std::string> record_measured_height(BlockId id, std::uint64_t content_version, double height);
-  [[nodiscard]] std::expected<bool, std::string> queue_measured_height(BlockId id, std::uint64_t content_version, double height,
+  [[nodiscard]] std::expected<bool, RuntimeError> record_measured_height(BlockId id, std::uint64_t content_version, double height);
+  [[nodiscard]] std::expected<bool, RuntimeError> queue_measured_height(BlockId id, std::uint64_t content_version, double height,
                                                          bool exact);
-  [[nodiscard]] std::expected<bool, std::string> apply_height_flush(HeightFlushPriority priority);
+  [[nodiscard]] std::expected<bool, RuntimeError> apply_height_flush(HeightFlushPriority priority);
   core::RichBlockKind block_descriptor(BlockId id) const;
   // ---- table re-measure (table_reflow.cpp) ----
   // A resident table block with a table runtime: measures the table, reports
   // its block height for the current content version and, when that queued a
   // change, flushes at once. Any other block is left alone.
-  [[nodiscard]] std::expected<void, std::string> reflow_block_height(BlockId id);
+  [[nodiscard]] std::expected<void, RuntimeError> reflow_block_height(BlockId id);
 
   // ---- projection (window_projection.cpp) ----
   ProjectionWindow build_window_projection(std::uint64_t core_start, std::uint64_t core_end,
@@ -207,7 +208,7 @@ class DocumentRuntime {
 // ---- caret placement and table cells (caret_ops.cpp) ----
   // Places the focused block's caret (extend: moves the selection's focus);
   // answers whether the caret or the selection changed.
-  [[nodiscard]] std::expected<bool, std::string> set_caret_in_block(BlockId id, std::uint64_t offset, bool extend);
+  [[nodiscard]] std::expected<bool, RuntimeError> set_caret_in_block(BlockId id, std::uint64_t offset, bool extend);
   // The plain text of a table cell (a covered cell reads its merge origin).
   std::optional<std::string> table_cell_text(BlockId id, std::uint64_t row, std::uint64_t column) const;
     std::optional<std::vector<core::InlineMark>> pending_typing_marks(const core::SurfaceId& surface,
@@ -218,7 +219,7 @@ class DocumentRuntime {
   [[nodiscard]] std::expected<AppliedTransaction, TransactionError> apply_transaction(const core::EditTransaction& transaction,
                                                                         core::TransactionOrigin origin);
   // Applied: true; no forward operations: false; refused: the error's text.
-  [[nodiscard]] std::expected<bool, std::string> commit_local_structure_transaction(
+  [[nodiscard]] std::expected<bool, RuntimeError> commit_local_structure_transaction(
       core::TransactionKind kind, core::TransactionOrigin origin, std::vector<core::EditOperation> ops,
       std::vector<core::EditOperation> inverse_ops, std::vector<core::TransactionPrecondition> preconditions,
       std::optional<core::DocumentSelection> before_selection, std::optional<core::DocumentSelection> after_selection,
@@ -248,27 +249,27 @@ class DocumentRuntime {
   }
 
   // ---- undo and redo (undo_record.cpp, undo_steps.cpp) ----
-  [[nodiscard]] std::expected<TextUndoSnapshot, std::string> capture_text_undo_snapshot(BlockId id) const;
+  [[nodiscard]] std::expected<TextUndoSnapshot, RuntimeError> capture_text_undo_snapshot(BlockId id) const;
   // The same state with the scroll position as an anchor at the block the
   // viewport top falls in (text_snapshot.cpp).
-  [[nodiscard]] std::expected<TextUndoSnapshot, std::string> capture_text_snapshot(BlockId id) const;
-  [[nodiscard]] std::expected<void, std::string> record_text_undo_snapshot(BlockId id);
+  [[nodiscard]] std::expected<TextUndoSnapshot, RuntimeError> capture_text_snapshot(BlockId id) const;
+  [[nodiscard]] std::expected<void, RuntimeError> record_text_undo_snapshot(BlockId id);
   void trim_undo_history();
   std::uint64_t text_history_bytes() const;
-  [[nodiscard]] std::expected<HistoryStepResult, std::string> undo();
-  [[nodiscard]] std::expected<HistoryStepResult, std::string> redo();
+  [[nodiscard]] std::expected<HistoryStepResult, RuntimeError> undo();
+  [[nodiscard]] std::expected<HistoryStepResult, RuntimeError> redo();
   // Out-of-line steps: hand the first pending one to the blob writer, note it
   // written, take a transaction back, install a loaded blob.
   [[nodiscard]] std::optional<UndoEntry> take_pending_undo_snapshot();
   void mark_undo_snapshot_stored(std::uint64_t snapshot_id, std::uint64_t block_count, UndoBlobRef ref);
   void hydrate_undo_snapshot(std::uint64_t snapshot_id, std::uint64_t block_count, core::EditTransaction transaction);
-  [[nodiscard]] std::expected<void, std::string> install_loaded_undo_blob(std::uint64_t snapshot_id, core::EditTransaction transaction);
+  [[nodiscard]] std::expected<void, RuntimeError> install_loaded_undo_blob(std::uint64_t snapshot_id, core::EditTransaction transaction);
 
   // ---- block edits and paste (block_edits.cpp, block_moves.cpp, block_replace.cpp,
   // media_blocks.cpp, selection_replace.cpp, paste_markdown.cpp, paste_clipboard.cpp,
   // paste_table.cpp, command_state.cpp) ----
   std::uint64_t subtree_end(std::uint64_t position) const;
-  [[nodiscard]] std::expected<core::BlockIndexRecord, std::string> block_index_record(BlockId id) const;
+  [[nodiscard]] std::expected<core::BlockIndexRecord, RuntimeError> block_index_record(BlockId id) const;
   std::optional<core::DocumentSelection> capture_selection_before() const;
   std::vector<BlockId> sorted_selected_blocks() const;
   std::vector<BlockId> child_ids(std::optional<BlockId> parent) const;
@@ -276,28 +277,28 @@ class DocumentRuntime {
   // A fresh id above every id of the structure and the resident payloads.
   BlockId new_block_id();
   // Focuses the block's own text with a collapsed caret at `offset` (clamped).
-  [[nodiscard]] std::expected<void, std::string> place_edit_caret(BlockId id, std::uint64_t offset);
+  [[nodiscard]] std::expected<void, RuntimeError> place_edit_caret(BlockId id, std::uint64_t offset);
   [[nodiscard]] PasteOutcome set_block_content_local(BlockId id, core::TransactionKind kind, core::TransactionOrigin origin,
                                        core::RichBlockKind new_kind, core::BlockPayload new_payload);
   [[nodiscard]] PasteOutcome commit_block_payload_local(PayloadCommitRequest request);
   [[nodiscard]] PasteOutcome insert_blocks_local(BlockInsertionRequest request);
-  [[nodiscard]] std::expected<BlockId, std::string> insert_paragraph_after(BlockId anchor);
-  [[nodiscard]] std::expected<bool, std::string> remove_block_and_refocus(BlockId id);
-  [[nodiscard]] std::expected<void, std::string> reset_sole_block(BlockId id);
-  [[nodiscard]] std::expected<bool, std::string> delete_block_local(BlockId id, BlockId focus_target, std::uint64_t offset);
-  [[nodiscard]] std::expected<bool, std::string> move_block_to_parent(BlockId id, std::optional<BlockId> parent, std::uint64_t index);
-  [[nodiscard]] std::expected<bool, std::string> move_block_before(BlockId id, std::optional<BlockId> before);
+  [[nodiscard]] std::expected<BlockId, RuntimeError> insert_paragraph_after(BlockId anchor);
+  [[nodiscard]] std::expected<bool, RuntimeError> remove_block_and_refocus(BlockId id);
+  [[nodiscard]] std::expected<void, RuntimeError> reset_sole_block(BlockId id);
+  [[nodiscard]] std::expected<bool, RuntimeError> delete_block_local(BlockId id, BlockId focus_target, std::uint64_t offset);
+  [[nodiscard]] std::expected<bool, RuntimeError> move_block_to_parent(BlockId id, std::optional<BlockId> parent, std::uint64_t index);
+  [[nodiscard]] std::expected<bool, RuntimeError> move_block_before(BlockId id, std::optional<BlockId> before);
   bool can_indent_focused() const;
   bool can_outdent_focused() const;
-  [[nodiscard]] std::expected<void, std::string> replace_block_in_place(BlockId id, core::RichBlockKind kind,
+  [[nodiscard]] std::expected<void, RuntimeError> replace_block_in_place(BlockId id, core::RichBlockKind kind,
                                                           core::BlockPayload payload, bool bump_versions);
-  [[nodiscard]] std::expected<std::pair<BlockId, BlockId>, std::string> insert_media_block(
+  [[nodiscard]] std::expected<std::pair<BlockId, BlockId>, RuntimeError> insert_media_block(
       core::RichBlockKind kind, core::BlockPayload payload, std::optional<core::AssetSnapshot> asset,
       std::optional<BlockId> anchor, core::TransactionKind transaction_kind);
-  [[nodiscard]] std::expected<bool, std::string> set_video_source(BlockId id, std::string source, std::string title,
+  [[nodiscard]] std::expected<bool, RuntimeError> set_video_source(BlockId id, std::string source, std::string title,
                                                     std::optional<std::string> media_type,
                                                     std::optional<core::AssetSnapshot> asset);
-  [[nodiscard]] std::expected<SelectionReplacementPlan, std::string> build_selection_replacement(
+  [[nodiscard]] std::expected<SelectionReplacementPlan, RuntimeError> build_selection_replacement(
       const core::DocumentSelection& selection) const;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> focused_selection_range() const;
   std::pair<std::uint64_t, std::uint64_t> focused_caret_for_paste(BlockId id, std::string_view text) const;
@@ -319,7 +320,7 @@ class DocumentRuntime {
   bool table_axis_index_valid(BlockId id, TableAxis axis, std::uint64_t index) const;
   bool table_axis_insert_valid(BlockId id, TableAxis axis, std::uint64_t index) const;
   std::optional<InlineAiPreview> ai_preview_state() const;
-  [[nodiscard]] std::expected<std::vector<std::pair<BlockId, std::uint64_t>>, std::string> ai_target_versions(
+  [[nodiscard]] std::expected<std::vector<std::pair<BlockId, std::uint64_t>>, RuntimeError> ai_target_versions(
       const std::vector<BlockId>& targets) const;
 
   // ---- edit surfaces (edit_surface.cpp) ----

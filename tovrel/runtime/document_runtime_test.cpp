@@ -30,11 +30,11 @@ TEST(DocumentRuntime, EmptyDocumentBuilds) {
 TEST(DocumentRuntime, RefusesBrokenInputWithItsStopMessage) {
   auto dup = DocumentRuntime::from_index(1, {rec(7, RichBlockKind::paragraph()), rec(7, RichBlockKind::paragraph())},
                                          {}, 1, 720, 10, {});
-  EXPECT_EQ(dup.error(), "document index is valid: DuplicateBlockId(7)");
+  EXPECT_EQ(display(dup.error()), "document index is valid: DuplicateBlockId(7)");
   auto vp = DocumentRuntime::from_index(1, {}, {}, 1, std::nan(""), 10, {});
-  EXPECT_EQ(vp.error(), "demo scroll state is valid: InvalidCoordinate(\"viewport_height\")");
+  EXPECT_EQ(display(vp.error()), "demo scroll state is valid: InvalidCoordinate(\"viewport_height\")");
   auto h = DocumentRuntime::from_index(1, {rec(1, RichBlockKind::paragraph(), -2.0)}, {}, 1, 720, 10, {});
-  EXPECT_EQ(h.error(), "demo heights are valid: invalid block height: -2");
+  EXPECT_EQ(display(h.error()), "demo heights are valid: invalid block height: -2");
 }
 
 TEST(DocumentRuntime, WindowKindsAndFittedHeights) {
@@ -253,9 +253,9 @@ TEST_F(Heights, ToleranceDecidesWhatIsQueued) {
     ASSERT_TRUE(q);
     EXPECT_EQ(*q, c.queued) << c.id << " " << c.h;
   }
-  EXPECT_EQ(rt.record_measured_height(1, 1, -0.5).error(), "invalid measured height for block 1: -0.5");
-  EXPECT_EQ(rt.record_measured_height(1, 1, std::nan("")).error(), "invalid measured height for block 1: NaN");
-  EXPECT_EQ(rt.record_measured_height(1, 1, INFINITY).error(), "invalid measured height for block 1: inf");
+  EXPECT_EQ(display(rt.record_measured_height(1, 1, -0.5).error()), "invalid measured height for block 1: -0.5");
+  EXPECT_EQ(display(rt.record_measured_height(1, 1, std::nan("")).error()), "invalid measured height for block 1: NaN");
+  EXPECT_EQ(display(rt.record_measured_height(1, 1, INFINITY).error()), "invalid measured height for block 1: inf");
   rt.layout().set_height_animating(1, true);
   EXPECT_EQ(rt.record_measured_height(1, 1, std::nan("")), false);
 }
@@ -461,7 +461,7 @@ TEST(DemoDocument, ShapeAndDeterminism) {
   EXPECT_EQ(records[35].layout_meta.estimated_height, 40.0);
   EXPECT_EQ(records[18].layout_meta.estimated_height, 260.0);
   auto rt = build_demo_runtime();
-  ASSERT_TRUE(rt) << rt.error();
+  ASSERT_TRUE(rt) << display(rt.error());
   EXPECT_EQ(rt->structure().visible().count(), kDemoBlockCount);
   EXPECT_EQ(rt->payloads().residency().resident.size(), kDemoInitialPayloads);
   EXPECT_LE(rt->layout().pages().pages()[0].block_count, 128u);

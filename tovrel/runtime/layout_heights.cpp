@@ -51,7 +51,7 @@ core::RichBlockKind DocumentRuntime::block_descriptor(BlockId id) const {
   return core::RichBlockKind::paragraph();
 }
 
-std::expected<bool, std::string> DocumentRuntime::record_measured_height(BlockId id, std::uint64_t version,
+std::expected<bool, RuntimeError> DocumentRuntime::record_measured_height(BlockId id, std::uint64_t version,
                                                                          double height) {
   const bool image_trace = image_trace_on();
   if (layout_.animating_heights().contains(id)) {
@@ -62,13 +62,13 @@ std::expected<bool, std::string> DocumentRuntime::record_measured_height(BlockId
   return queue_measured_height(id, version, height, false);
 }
 
-std::expected<bool, std::string> DocumentRuntime::queue_measured_height(BlockId id, std::uint64_t version,
+std::expected<bool, RuntimeError> DocumentRuntime::queue_measured_height(BlockId id, std::uint64_t version,
                                                                         double height, bool exact) {
   const bool image_trace = image_trace_on();
   if (!is_valid_block_height(height)) {
     const std::string h = platform::base::display_float(height);
     if (image_trace) trace_image_resize("height.reject", fmt::format("block={} version={} height={} invalid", id, version, h));
-    return std::unexpected(fmt::format("invalid measured height for block {}: {}", id, h));
+    return std::unexpected(runtime_error::InvalidMeasuredHeight{id, height});
   }
   const ResidentPayload* r = resident(id);
   if (r == nullptr) {
@@ -102,7 +102,7 @@ std::expected<bool, std::string> DocumentRuntime::queue_measured_height(BlockId 
   return true;
 }
 
-std::expected<bool, std::string> DocumentRuntime::apply_height_flush(HeightFlushPriority priority) {
+std::expected<bool, RuntimeError> DocumentRuntime::apply_height_flush(HeightFlushPriority priority) {
   if (layout_.pending_heights().empty()) return false;
   const bool image_trace = image_trace_on();
   std::optional<std::pair<std::uint64_t, double>> anchor;  // visible position, offset in it
@@ -171,7 +171,7 @@ std::expected<bool, std::string> DocumentRuntime::apply_height_flush(HeightFlush
   }
   const double total = layout_.pages().total() + bottom_padding(layout_.scroll().viewport_height);
   if (!std::isfinite(total) || std::signbit(total)) {
-    return std::unexpected(display(scroll_target_error::InvalidCoordinate{"model_total_height"}));
+    return std::unexpected(runtime_error::Scroll{scroll_target_error::InvalidCoordinate{"model_total_height"}});
   }
   if (layout_.settle_flushed_total(total)) {
     if (restore_anchor && priority == HeightFlushPriority::Normal && anchor->first <= layout_.heights().len()) {
@@ -181,7 +181,7 @@ std::expected<bool, std::string> DocumentRuntime::apply_height_flush(HeightFlush
         offset = std::isnan(offset) ? h : std::min(offset, h);
       }
       const double target = *layout_.heights().prefix_height(anchor->first) + offset;
-      if (auto ok = set_global_y(target); !ok) return std::unexpected(display(ok.error()));
+      if (auto ok = set_global_y(target); !ok) return std::unexpected(runtime_error::Scroll{ok.error()});
     }
   }
   if (image_trace) trace_image_resize("height.flush_end",

@@ -23,36 +23,36 @@ void LayoutState::install_built(HeightIndex heights, PageLayout pages, const Pag
   scroll_.previous_total_height = total;
 }
 
-std::expected<void, std::string> LayoutState::rebuild(const std::vector<core::BlockLayoutMeta>& metas,
+std::expected<void, RuntimeError> LayoutState::rebuild(const std::vector<core::BlockLayoutMeta>& metas,
                                                       const std::vector<std::size_t>& visible_positions) {
   stale_blocks_.clear();  // every height is read again
   if (auto ok = heights_.assign_from_positions(metas, visible_positions); !ok) {
-    return std::unexpected(display(ok.error()));
+    return std::unexpected(runtime_error::Height{ok.error()});
   }
   auto pages = PageLayout::build_pages(heights_, PagePolicy::stored_document());
-  if (!pages) return std::unexpected(display(pages.error()));
+  if (!pages) return std::unexpected(runtime_error::Layout{std::move(pages.error())});
   pages_ = std::move(*pages);
   return {};
 }
 
-std::expected<bool, std::string> LayoutState::update(const std::vector<core::BlockLayoutMeta>& metas,
+std::expected<bool, RuntimeError> LayoutState::update(const std::vector<core::BlockLayoutMeta>& metas,
                                                      const std::vector<std::size_t>& visible_positions,
                                                      std::span<const SpliceRegion> visible_regions) {
   auto change = heights_.splice_from_positions(metas, visible_positions, visible_regions);
   if (!change) return false;
   if (auto ok = pages_.rebuild_from(heights_, PagePolicy::stored_document(), *change); !ok) {
-    return std::unexpected(display(ok.error()));
+    return std::unexpected(runtime_error::Layout{std::move(ok.error())});
   }
   stale_blocks_.clear();
   return true;
 }
 
-std::expected<void, std::string> LayoutState::install_pages(const PageLayoutIdentity& identity) {
+std::expected<void, RuntimeError> LayoutState::install_pages(const PageLayoutIdentity& identity) {
   pages_.set_identity(identity);
   page_local_indexes_.clear();
   const double total = pages_.total() + bottom_padding(scroll_.viewport_height);
   if (!std::isfinite(total) || std::signbit(total)) {
-    return std::unexpected(display(scroll_target_error::InvalidCoordinate{"model_total_height"}));
+    return std::unexpected(runtime_error::Scroll{scroll_target_error::InvalidCoordinate{"model_total_height"}});
   }
   scroll_.model_total_height = total;
   if (std::isfinite(scroll_.global_y)) {
@@ -63,9 +63,9 @@ std::expected<void, std::string> LayoutState::install_pages(const PageLayoutIden
   return {};
 }
 
-std::expected<void, std::string> LayoutState::refresh_page(std::uint64_t page) {
+std::expected<void, RuntimeError> LayoutState::refresh_page(std::uint64_t page) {
   auto local = pages_.refresh_page(page, heights_);
-  if (!local) return std::unexpected(display(local.error()));
+  if (!local) return std::unexpected(runtime_error::Layout{std::move(local.error())});
   if (auto it = page_local_indexes_.find(page); it != page_local_indexes_.end()) it->second = std::move(*local);
   return {};
 }

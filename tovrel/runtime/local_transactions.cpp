@@ -77,13 +77,13 @@ std::optional<core::ScrollAnchor> anchor_at_scroll(const DocumentRuntime& rt) {
 }
 }  // namespace
 
-std::expected<bool, std::string> DocumentRuntime::commit_local_structure_transaction(
+std::expected<bool, RuntimeError> DocumentRuntime::commit_local_structure_transaction(
     core::TransactionKind kind, core::TransactionOrigin origin, std::vector<core::EditOperation> ops,
     std::vector<core::EditOperation> inverse_ops, std::vector<core::TransactionPrecondition> preconditions,
     std::optional<core::DocumentSelection> before_selection, std::optional<core::DocumentSelection> after_selection,
     std::vector<BlockId> before_selected_blocks, std::vector<BlockId> after_selected_blocks) {
   if (ops.empty()) return false;
-  if (inverse_ops.empty()) return std::unexpected(std::string("local structure transaction requires inverse operations"));
+  if (inverse_ops.empty()) return std::unexpected(runtime_error::LocalStructureTransactionWithoutInverse{});
   selection_.clear_typing_marks();
   const std::uint64_t id = take_transaction_id();
   core::EditTransaction t = transaction_from_operations(id, kind, id, std::move(ops), std::move(inverse_ops));
@@ -95,7 +95,7 @@ std::expected<bool, std::string> DocumentRuntime::commit_local_structure_transac
   t.after_selected_blocks = std::move(after_selected_blocks);
   t.before_anchor = anchor_at_scroll(*this);
   auto applied = apply_transaction(t, origin);
-  if (!applied) return std::unexpected(display(applied.error()));
+  if (!applied) return std::unexpected(runtime_error::Transaction{std::move(applied.error())});
   const auto after = anchor_at_scroll(*this);
   if (!history_.undo().undo_entries.empty()) {
     auto& e = history_.edit_undo().undo_entries.back();
@@ -105,10 +105,10 @@ std::expected<bool, std::string> DocumentRuntime::commit_local_structure_transac
   return true;
 }
 
-std::expected<KindChange, std::string> plan_block_kind_change(const DocumentRuntime& rt, BlockId id,
+std::expected<KindChange, RuntimeError> plan_block_kind_change(const DocumentRuntime& rt, BlockId id,
                                                               const core::RichBlockKind& target) {
   const ResidentPayload* r = rt.resident(id);
-  if (r == nullptr) return std::unexpected(fmt::format("payload for block {} is not hydrated", id));
+  if (r == nullptr) return std::unexpected(runtime_error::PayloadNotHydrated{id});
   const auto from_tag = core::rich_block_kind_u16_tag(r->kind);
   const auto to_tag = core::rich_block_kind_u16_tag(target);
   // A tag round-trips only kinds whose parameters it holds; any other change

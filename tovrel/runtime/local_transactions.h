@@ -11,6 +11,7 @@
 
 #include "tovrel/core/edit_transaction.h"
 #include "tovrel/runtime/height_index.h"
+#include "tovrel/runtime/runtime_error.h"
 #include "tovrel/runtime/undo_history.h"
 
 namespace tovrel::runtime {
@@ -35,7 +36,7 @@ struct KindChange {
   std::vector<core::EditOperation> forward;
   std::vector<core::EditOperation> inverse;
 };
-[[nodiscard]] std::expected<KindChange, std::string> plan_block_kind_change(const DocumentRuntime& rt, BlockId id,
+[[nodiscard]] std::expected<KindChange, RuntimeError> plan_block_kind_change(const DocumentRuntime& rt, BlockId id,
                                                               const core::RichBlockKind& target);
 
 }  // namespace tovrel::runtime

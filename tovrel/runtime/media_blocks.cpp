@@ -9,14 +9,14 @@ namespace tovrel::runtime {
 
 using platform::base::saturating_add;
 
-std::expected<std::pair<BlockId, BlockId>, std::string> DocumentRuntime::insert_media_block(
+std::expected<std::pair<BlockId, BlockId>, RuntimeError> DocumentRuntime::insert_media_block(
     core::RichBlockKind kind, core::BlockPayload payload, std::optional<core::AssetSnapshot> asset,
     std::optional<BlockId> anchor, core::TransactionKind transaction_kind) {
   if (!anchor) anchor = selection_.focused_block();
   if (!anchor && structure_.index().len() > 0) anchor = structure_.index().ids.back();
-  if (!anchor) return std::unexpected(std::string("missing focused block"));
+  if (!anchor) return std::unexpected(runtime_error::MissingFocusedBlock{});
   auto pos = structure_.index().position_of(*anchor);
-  if (!pos) return std::unexpected(fmt::format("missing block index for {}", *anchor));
+  if (!pos) return std::unexpected(runtime_error::MissingBlockIndex{*anchor});
   const BlockId media_id = new_block_id();
   const BlockId paragraph_id = new_block_id();
   const auto parent = structure_.index().parents[*pos];
@@ -49,13 +49,13 @@ std::expected<std::pair<BlockId, BlockId>, std::string> DocumentRuntime::insert_
   return std::pair{media_id, paragraph_id};
 }
 
-std::expected<bool, std::string> DocumentRuntime::set_video_source(BlockId id, std::string source, std::string title,
+std::expected<bool, RuntimeError> DocumentRuntime::set_video_source(BlockId id, std::string source, std::string title,
                                                                    std::optional<std::string> media_type,
                                                                    std::optional<core::AssetSnapshot> asset) {
   const ResidentPayload* r = resident(id);
-  if (r == nullptr) return std::unexpected(fmt::format("missing payload for block {}", id));
+  if (r == nullptr) return std::unexpected(runtime_error::MissingPayload{id});
   if (!r->kind.is(core::RichBlockKind::Variant::Video))
-    return std::unexpected(std::string("video source can only be set on a video block"));
+    return std::unexpected(runtime_error::NotAVideoBlock{});
   core::VideoPayload video;
   video.source = std::move(source);
   video.title = std::move(title);

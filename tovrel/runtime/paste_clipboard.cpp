@@ -24,8 +24,6 @@ using platform::base::saturating_add;
 
 namespace {
 
-constexpr std::string_view kRefused = "clipboard content was refused by the paste checks";
-
 bool spans_safe(const std::vector<core::InlineSpan>& spans) {
   for (const auto& s : spans)
     for (const auto& m : s.marks)
@@ -116,9 +114,9 @@ PasteOutcome DocumentRuntime::commit_surface_rich_text(const core::SurfaceId& su
   new_spans = staged_form(std::move(new_spans));
   if (old_spans == new_spans) return false;
   if (surface.kind == core::SurfaceId::Kind::Ephemeral)
-    return std::unexpected(std::string("ephemeral surfaces cannot create document transactions"));
+    return std::unexpected(runtime_error::EphemeralSurfaceTransaction{});
   const ResidentPayload* r = resident(surface.block_id);
-  if (r == nullptr) return std::unexpected(fmt::format("missing content version for block {}", surface.block_id));
+  if (r == nullptr) return std::unexpected(runtime_error::MissingContentVersion{surface.block_id});
   std::optional<core::DocumentSelection> before, after;
   if (surface.kind == core::SurfaceId::Kind::Block) {
     before = capture_selection_before();
@@ -144,7 +142,7 @@ PasteOutcome DocumentRuntime::commit_surface_rich_text(const core::SurfaceId& su
     t.after_anchor = t.before_anchor;
   }
   auto applied = apply_transaction(t, origin);
-  if (!applied) return std::unexpected(display(applied.error()));
+  if (!applied) return std::unexpected(runtime_error::Transaction{std::move(applied.error())});
   return true;
 }
 
@@ -154,7 +152,7 @@ PasteOutcome DocumentRuntime::replace_focused_range_with_rich_text_spans(const s
   if (!edit || edit->surface.kind != core::SurfaceId::Kind::Block) return false;
   const BlockId id = edit->surface.block_id;
   if (id != *selection_.focused_block())
-    return std::unexpected(fmt::format("focused rich text target mismatch: focused={} edit={}", *selection_.focused_block(), id));
+    return std::unexpected(runtime_error::FocusedTargetMismatch{*selection_.focused_block(), id});
   auto target = resolve_text_target(edit->surface);
   if (!target || !target->rich) return false;
   const std::uint64_t caret = saturating_add<std::uint64_t>(edit->start, core::rich_text_len(spans));
@@ -193,7 +191,7 @@ PasteOutcome DocumentRuntime::paste_inline_spans(const std::vector<core::InlineS
     const auto cell = core::SurfaceId::table_cell(f.block_id, f.row, f.column);
     auto edit = resolve_platform_edit_surface(std::nullopt);
     auto target = resolve_text_target(cell);
-    if (!edit || !target) return std::unexpected(fmt::format("missing table text surface {}", platform::base::debug(cell)));
+    if (!edit || !target) return std::unexpected(runtime_error::MissingTableTextSurface{cell});
     const std::uint64_t caret = saturating_add<std::uint64_t>(edit->start, core::rich_text_len(spans));
     auto next = replace_range_with_spans(target->spans, {edit->start, edit->end}, spans);
     commit_pending_selection();
@@ -208,7 +206,7 @@ PasteOutcome DocumentRuntime::paste_inline_spans(const std::vector<core::InlineS
   auto edit = resolve_platform_edit_surface(std::nullopt);
   if (!edit) return false;
   auto target = resolve_text_target(edit->surface);
-  if (!target) return std::unexpected(fmt::format("missing text surface {}", platform::base::debug(edit->surface)));
+  if (!target) return std::unexpected(runtime_error::MissingTextSurface{edit->surface});
   const std::uint64_t caret = saturating_add<std::uint64_t>(edit->start, core::rich_text_len(spans));
   auto next = replace_range_with_spans(target->spans, {edit->start, edit->end}, spans);
   commit_pending_selection();
@@ -221,7 +219,7 @@ PasteOutcome DocumentRuntime::paste_inline_spans(const std::vector<core::InlineS
 }
 
 PasteOutcome DocumentRuntime::paste_clipboard_selection(const core::ClipboardSelection& selection) {
-  if (!selection_passes_checks(selection)) return std::unexpected(std::string(kRefused));
+  if (!selection_passes_checks(selection)) return std::unexpected(runtime_error::PasteRefused{});
   // A caption or a collection title takes any content as plain runs.
   if (auto surface = editing_surface(); surface && is_auxiliary_surface(*surface)) {
     auto spans = flatten_selection(selection);
@@ -252,9 +250,9 @@ PasteOutcome DocumentRuntime::paste_clipboard_selection(const core::ClipboardSel
   if (best) anchor = structure_.index().ids[*best];
   else if (selection_.focused_block()) anchor = selection_.focused_block();
   else if (structure_.index().len() > 0) anchor = structure_.index().ids.back();
-  if (!anchor) return std::unexpected(std::string("document has no paste anchor"));
+  if (!anchor) return std::unexpected(runtime_error::NoPasteAnchor{});
   auto pos = structure_.index().position_of(*anchor);
-  if (!pos) return std::unexpected(std::string("paste anchor is missing"));
+  if (!pos) return std::unexpected(runtime_error::PasteAnchorMissing{});
   const auto anchor_parent = structure_.index().parents[*pos];
   const auto anchor_depth = structure_.index().depths[*pos];
 
@@ -275,7 +273,7 @@ PasteOutcome DocumentRuntime::paste_clipboard_selection(const core::ClipboardSel
     if (auto* cols = payload.get_if<core::ColumnsGroupPayload>())
       for (auto& c : cols->columns) {
         auto it = ids.find(c.block_id);
-        if (it == ids.end()) return std::unexpected(fmt::format("columns clipboard is missing referenced column {}", c.block_id));
+        if (it == ids.end()) return std::unexpected(runtime_error::ClipboardMissingColumn{c.block_id});
         c.block_id = it->second;
       }
     std::optional<BlockId> parent = anchor_parent;

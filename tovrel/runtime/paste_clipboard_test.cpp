@@ -54,7 +54,7 @@ TEST(PasteClipboard, UnsafeContentIsRefusedBeforeAnythingChanges) {
   ASSERT_TRUE(rt.place_edit_caret(1, 5));
   const auto before = rt.resident(1)->payload;
   core::InlineSelection bad{{{"x", {core::InlineMark::link("javascript:alert(1)")}}}};
-  EXPECT_EQ(rt.paste_clipboard_selection(bad).error(), "clipboard content was refused by the paste checks");
+  EXPECT_EQ(display(rt.paste_clipboard_selection(bad).error()), "clipboard content was refused by the paste checks");
   core::DocumentLinkSelection link{"Doc", "data:text/html,x"};
   EXPECT_FALSE(rt.paste_clipboard_selection(link));
   EXPECT_EQ(rt.resident(1)->payload, before);
@@ -353,7 +353,7 @@ TEST(PasteSurfaces, ErrorsNameTheSurfaceAndChangeNothing) {
     const auto snapshot = rt.resident_payload_snapshot();
     auto out = rt.paste_clipboard_selection(c.selection);
     ASSERT_FALSE(out) << c.name;
-    EXPECT_EQ(out.error(), c.error) << c.name;
+    EXPECT_EQ(display(out.error()), c.error) << c.name;
     EXPECT_EQ(rt.resident_payload_snapshot(), snapshot) << c.name;
     EXPECT_TRUE(rt.history().undo().undo_entries.empty()) << c.name;
   }

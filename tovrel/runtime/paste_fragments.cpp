@@ -39,11 +39,11 @@ PasteOutcome paste_text_fragments(DocumentRuntime& rt, const std::vector<core::C
     plan = std::move(p);
   }
   std::optional<BlockId> target_id = plan ? std::optional(plan->start_block) : rt.selection().focused_block();
-  if (!target_id) return std::unexpected(std::string("missing focused block"));
+  if (!target_id) return std::unexpected(runtime_error::MissingFocusedBlock{});
   auto pos = rt.structure().index().position_of(*target_id);
-  if (!pos) return std::unexpected(std::string("focused block is missing from index"));
+  if (!pos) return std::unexpected(runtime_error::FocusedBlockMissingFromIndex{});
   const ResidentPayload* target = rt.resident(*target_id);
-  if (target == nullptr) return std::unexpected(std::string("focused payload is not loaded"));
+  if (target == nullptr) return std::unexpected(runtime_error::FocusedPayloadNotLoaded{});
   const auto* rich = target->payload.get_if<core::RichTextBody>();
   if (rich == nullptr) return false;
   const std::string text = core::rich_text_plain_text(rich->spans);
@@ -52,7 +52,7 @@ PasteOutcome paste_text_fragments(DocumentRuntime& rt, const std::vector<core::C
   std::vector<InlineSpan> tail;
   if (plan) {
     const ResidentPayload* end_block = rt.resident(plan->end_block);
-    if (end_block == nullptr) return std::unexpected(std::string("selection end payload is not loaded"));
+    if (end_block == nullptr) return std::unexpected(runtime_error::SelectionEndPayloadNotLoaded{});
     const auto* end_rich = end_block->payload.get_if<core::RichTextBody>();
     if (end_rich == nullptr) return false;
     const std::string end_text = core::rich_text_plain_text(end_rich->spans);

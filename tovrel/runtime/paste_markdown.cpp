@@ -185,11 +185,11 @@ PasteOutcome DocumentRuntime::paste_markdown(const MarkdownPasteDocument& docume
       if (auto p = structure_.index().position_of(id); p && (!best || *p < *best)) best = p;
     if (best) target_id = structure_.index().ids[*best];
   }
-  if (!target_id) return std::unexpected(std::string("missing focused block"));
+  if (!target_id) return std::unexpected(runtime_error::MissingFocusedBlock{});
   auto pos = structure_.index().position_of(*target_id);
-  if (!pos) return std::unexpected(std::string("focused block is missing from index"));
+  if (!pos) return std::unexpected(runtime_error::FocusedBlockMissingFromIndex{});
   const ResidentPayload* target = resident(*target_id);
-  if (target == nullptr) return std::unexpected(fmt::format("missing payload for block {}", *target_id));
+  if (target == nullptr) return std::unexpected(runtime_error::MissingPayload{*target_id});
   if (is_non_text_kind(target->kind)) return false;
   PLATFORM_TRY(auto spans, paste_target_spans(target->payload));
   const std::uint64_t len = core::rich_text_len(spans);
@@ -204,7 +204,7 @@ PasteOutcome DocumentRuntime::paste_markdown(const MarkdownPasteDocument& docume
     suffix = core::RichText::splice(spans, 0, range.second, {});
   } else {
     const ResidentPayload* end = resident(cross->end_block);
-    if (end == nullptr) return std::unexpected(std::string("selection end payload is not hydrated"));
+    if (end == nullptr) return std::unexpected(runtime_error::SelectionEndPayloadNotHydrated{});
     PLATFORM_TRY(auto end_spans, paste_target_spans(end->payload));
     const std::string end_text = core::rich_text_plain_text(end_spans);
     const auto s = snap_range_to_char_boundaries(text, cross->start_offset, cross->start_offset).first;

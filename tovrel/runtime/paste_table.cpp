@@ -70,20 +70,20 @@ PasteOutcome DocumentRuntime::paste_table_into_cells(const TableClipboard& clipb
   if (!selection_.table_cell_focus()) return false;
   const BlockId block = selection_.table_cell_focus()->block_id;
   auto rt = data_.table_runtimes().find(block);
-  if (rt == data_.table_runtimes().end()) return std::unexpected(fmt::format("missing table runtime for block {}", block));
+  if (rt == data_.table_runtimes().end()) return std::unexpected(runtime_error::MissingTableRuntime{block});
   // Pasted content comes from outside: it passes the clipboard's limits and
   // link checks before any of it is laid out or installed.
   core::ClipboardCounts counts;
   if (!core::table_within_clipboard_limits(clipboard.table, counts))
-    return std::unexpected(std::string("clipboard table exceeds the paste limits or holds an unsafe link"));
+    return std::unexpected(runtime_error::UnsafeClipboardTable{});
   const auto& current = *rt->second->payload;
   const std::uint64_t n = clipboard.table.rows.size();
   const std::uint64_t w = width_of(clipboard.table);
   if (n == 0 || w == 0) return false;
   const std::uint64_t r0 = selection_.table_cell_focus()->row, c0 = selection_.table_cell_focus()->column;
-  if (r0 > UINT64_MAX - (n - 1)) return std::unexpected(std::string("table paste row range overflow"));
+  if (r0 > UINT64_MAX - (n - 1)) return std::unexpected(runtime_error::TablePasteRangeOverflow{TableAxis::Row});
   if (c0 > UINT64_MAX - (w - 1))
-    return std::unexpected(std::string("table paste column range overflow"));
+    return std::unexpected(runtime_error::TablePasteRangeOverflow{TableAxis::Column});
 
   core::TablePayload next = current;
   next.normalize_grid();
@@ -92,7 +92,7 @@ PasteOutcome DocumentRuntime::paste_table_into_cells(const TableClipboard& clipb
   const std::uint64_t rows_after = std::max<std::uint64_t>(next.rows.size(), saturating_add<std::uint64_t>(r0, n));
   const std::uint64_t cols_after = std::max<std::uint64_t>(width_of(next), saturating_add<std::uint64_t>(c0, w));
   if (platform::base::saturating_mul<std::uint64_t>(rows_after, cols_after) > core::kClipboardMaxCells)
-    return std::unexpected(std::string("clipboard table exceeds the paste limits or holds an unsafe link"));
+    return std::unexpected(runtime_error::UnsafeClipboardTable{});
   grow(next, r0 + n, c0 + w);
   dissolve_cut_merges(next, r0, c0, n, w);
 
@@ -101,12 +101,12 @@ PasteOutcome DocumentRuntime::paste_table_into_cells(const TableClipboard& clipb
   for (std::uint64_t j = 0; j < copied.columns.size() && c0 + j < next.columns.size(); ++j)
     next.columns[c0 + j] = copied.columns[j];
   for (std::uint64_t i = 0; i < copied.rows.size(); ++i) {
-    if (r0 + i >= next.rows.size()) return std::unexpected(fmt::format("missing target paste row {}", r0 + i));
+    if (r0 + i >= next.rows.size()) return std::unexpected(runtime_error::MissingPasteRow{r0 + i});
     auto& target_row = next.rows[r0 + i];
     target_row.height = copied.rows[i].height;
     for (std::uint64_t j = 0; j < copied.rows[i].cells.size(); ++j) {
       if (c0 + j >= target_row.cells.size())
-        return std::unexpected(fmt::format("missing target paste cell {}:{}", r0 + i, c0 + j));
+        return std::unexpected(runtime_error::MissingPasteCell{r0 + i, c0 + j});
       core::TableCellPayload cell = copied.rows[i].cells[j];
       if (cell.merge.kind == core::TableCellMerge::Kind::Covered)
         cell.merge = core::TableCellMerge::covered(cell.merge.origin_row() + r0, cell.merge.origin_col() + c0);
@@ -117,7 +117,7 @@ PasteOutcome DocumentRuntime::paste_table_into_cells(const TableClipboard& clipb
   if (next == current) return false;
 
   const ResidentPayload* r = resident(block);
-  if (r == nullptr) return std::unexpected(fmt::format("missing payload for block {}", block));
+  if (r == nullptr) return std::unexpected(runtime_error::MissingPayload{block});
   const core::RichBlockKind kind = r->kind;
   PLATFORM_TRY_VOID(set_block_content_local(block, core::TransactionKind::Paste, core::TransactionOrigin::Import, kind,
                                          std::move(next)));

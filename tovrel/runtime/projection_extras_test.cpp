@@ -184,7 +184,7 @@ TEST_F(SetCaretInBlock, AnotherBlockOnlyClearsPendingCaretState) {
   EXPECT_FALSE(rt.selection().typing_marks());
   EXPECT_EQ(rt.selection().focused_block(), 1u);
   data_of(rt).drop_text_model(1);
-  EXPECT_EQ(rt.set_caret_in_block(1, 1, false).error(), "missing text model for block 1");
+  EXPECT_EQ(display(rt.set_caret_in_block(1, 1, false).error()), "missing text model for block 1");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ inline DocumentRuntime build(std::vector<core::BlockIndexRecord> records, std::v
                       double viewport = 720.0, std::uint64_t limit = 1000) {
   auto rt = DocumentRuntime::from_index(7, std::move(records), std::move(window), 3, viewport, limit,
                                         PagePolicy::stored_document());
-  EXPECT_TRUE(rt) << rt.error();
+  EXPECT_TRUE(rt) << display(rt.error());
   return std::move(*rt);
 }
 

@@ -15,11 +15,11 @@ using platform::base::is_utf8_continuation;
 using platform::base::saturating_add;
 using V = core::RichBlockKind::Variant;
 
-std::expected<std::vector<core::InlineSpan>, std::string> paste_target_spans(const core::BlockPayload& payload) {
+std::expected<std::vector<core::InlineSpan>, RuntimeError> paste_target_spans(const core::BlockPayload& payload) {
   if (const auto* r = payload.get_if<core::RichTextBody>()) return r->spans;
   if (const auto* c = payload.get_if<core::CodeBody>()) return std::vector<core::InlineSpan>{{c->text, {}}};
   if (const auto* h = payload.get_if<core::HtmlBody>()) return std::vector<core::InlineSpan>{{h->html, {}}};
-  return std::unexpected(std::string("markdown paste target is not an editable text payload"));
+  return std::unexpected(runtime_error::PasteTargetNotText{});
 }
 
 std::pair<std::uint64_t, std::uint64_t> snap_range_to_char_boundaries(std::string_view text, std::uint64_t start,
@@ -73,11 +73,11 @@ bool is_non_text_kind(const core::RichBlockKind& kind) {
   }
 }
 
-std::expected<CrossBlockOperations, std::string> plan_cross_block_replacement(
+std::expected<CrossBlockOperations, RuntimeError> plan_cross_block_replacement(
     const SelectionReplacementPlan& plan, std::vector<core::BlockIndexRecord> records,
     std::vector<core::BlockPayloadRecord> payloads) {
   if (records.size() != payloads.size())
-    return std::unexpected(std::string("cross-block replacement record/payload count mismatch"));
+    return std::unexpected(runtime_error::CrossBlockCountMismatch{});
   records.insert(records.end(), plan.preserved_records.begin(), plan.preserved_records.end());
   payloads.insert(payloads.end(), plan.preserved_payloads.begin(), plan.preserved_payloads.end());
   const std::uint64_t at = plan.removal_index;
@@ -91,17 +91,17 @@ std::expected<CrossBlockOperations, std::string> plan_cross_block_replacement(
   return out;
 }
 
-std::expected<SelectionReplacementPlan, std::string> DocumentRuntime::build_selection_replacement(
+std::expected<SelectionReplacementPlan, RuntimeError> DocumentRuntime::build_selection_replacement(
     const core::DocumentSelection& selection) const {
   auto ordered = core::order_selection_endpoints(selection, structure_.index().positions);
   if (const auto* missing = std::get_if<std::uint64_t>(&ordered))
-    return std::unexpected(fmt::format("UnknownBlock({})", *missing));
+    return std::unexpected(runtime_error::UnknownSelectionBlock{*missing});
   const auto& o = std::get<core::OrderedSelection>(ordered);
   auto start = structure_.index().position_of(o.start.block_id);
-  if (!start) return std::unexpected(std::string("selection start block is missing"));
+  if (!start) return std::unexpected(runtime_error::SelectionStartMissing{});
   auto end = structure_.index().position_of(o.end.block_id);
-  if (!end) return std::unexpected(std::string("selection end block is missing"));
-  if (*start >= *end) return std::unexpected(std::string("cross-block replacement requires distinct ordered blocks"));
+  if (!end) return std::unexpected(runtime_error::SelectionEndMissing{});
+  if (*start >= *end) return std::unexpected(runtime_error::CrossBlockNotOrdered{});
 
   std::uint64_t range_end = *end + 1;
   for (std::uint64_t p = *start + 1; p < range_end; ++p) range_end = std::max(range_end, subtree_end(p));
@@ -122,7 +122,7 @@ std::expected<SelectionReplacementPlan, std::string> DocumentRuntime::build_sele
   for (std::uint64_t p = *start + 1; p < range_end; ++p) {
     PLATFORM_TRY(auto record, block_index_record(structure_.index().ids[p]));
     const ResidentPayload* r = resident(record.id);
-    if (r == nullptr) return std::unexpected(fmt::format("selected block payload {} is not hydrated", record.id));
+    if (r == nullptr) return std::unexpected(runtime_error::SelectedPayloadNotHydrated{record.id});
     plan.removed_records.push_back(record);
     plan.removed_payloads.push_back(*r);
     if (p <= *end) continue;

@@ -61,21 +61,21 @@ core::TablePayload grid(std::size_t rows, std::size_t cols) {
 
 TEST(TableRuntime, StructuralPlansAndTheirRefusals) {
   const auto t = grid(3, 3);
-  EXPECT_EQ(plan_insert_table_rows(1, t, 4, 1).error(), "table row insert out of bounds rows=3 index=4");
+  EXPECT_EQ(display(plan_insert_table_rows(1, t, 4, 1).error()), "table row insert out of bounds rows=3 index=4");
   auto append = plan_insert_table_rows(1, t, 3, 2);
   ASSERT_TRUE(append);
   const auto& ins = std::get<core::TableEditOperation::InsertRows>(append->forward[0].value);
   EXPECT_EQ(ins.rows.size(), 2u);
   EXPECT_EQ(ins.rows[0].cells.size(), 3u);
   EXPECT_TRUE(std::holds_alternative<core::TableEditOperation::DeleteRows>(append->inverse[0].value));
-  EXPECT_EQ(plan_insert_table_rows(1, t, 0, 0).error(), "table row insert count must be greater than zero");
-  EXPECT_EQ(plan_delete_table_row(1, grid(1, 2), 0).error(), "cannot delete the last table row");
-  EXPECT_EQ(plan_delete_table_column(1, grid(2, 1), 0).error(), "cannot delete the last table column");
-  EXPECT_EQ(plan_delete_table_column(1, t, 5).error(), "column range 5+1 out of bounds");
+  EXPECT_EQ(display(plan_insert_table_rows(1, t, 0, 0).error()), "table row insert count must be greater than zero");
+  EXPECT_EQ(display(plan_delete_table_row(1, grid(1, 2), 0).error()), "cannot delete the last table row");
+  EXPECT_EQ(display(plan_delete_table_column(1, grid(2, 1), 0).error()), "cannot delete the last table column");
+  EXPECT_EQ(display(plan_delete_table_column(1, t, 5).error()), "column range 5+1 out of bounds");
   auto merged = t;
   merged.rows[2].cells[1].merge = core::TableCellMerge::origin(1, 2);
   merged.rows[2].cells[2].merge = core::TableCellMerge::covered(2, 1);
-  EXPECT_EQ(plan_insert_table_columns(1, merged, 0, 1).error(), "cannot structurally edit table with merged cell 2:1");
+  EXPECT_EQ(display(plan_insert_table_columns(1, merged, 0, 1).error()), "cannot structurally edit table with merged cell 2:1");
   EXPECT_TRUE(plan_resize_table_column(1, merged, 0, 80));  // resizing ignores merges
   auto same = t;
   same.columns[1].width = core::TableLength::pixels(80);

@@ -230,7 +230,7 @@ DocumentRuntime runtime_of(const Records& records) {
     window.push_back({r.id, 1, core::rich_block_kind_from_u16_tag(r.kind_tag), core::BlockPayload::rich_text({{"t", {}}})});
   }
   auto rt = DocumentRuntime::from_index(9, records, std::move(window), 1, 720.0, 100, PagePolicy::stored_document());
-  EXPECT_TRUE(rt) << rt.error();
+  EXPECT_TRUE(rt) << display(rt.error());
   return std::move(*rt);
 }
 

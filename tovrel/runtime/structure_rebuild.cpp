@@ -9,7 +9,7 @@ namespace tovrel::runtime {
 // Every step rebuilds into the buffers of the previous state: a rebuild of a
 // 100,000-block document otherwise spends most of its time faulting in fresh
 // multi-megabyte columns.
-std::expected<void, std::string> DocumentRuntime::rebuild_derived_indexes() {
+std::expected<void, RuntimeError> DocumentRuntime::rebuild_derived_indexes() {
   structure_.rebuild_lists();
   return rebuild_visibility();
 }
@@ -17,7 +17,7 @@ std::expected<void, std::string> DocumentRuntime::rebuild_derived_indexes() {
 // Each step edits the state the previous structure left, and only where the
 // splices reach; a state that does not describe a structure of the old length
 // (a rebuild that failed half-way) is rebuilt instead.
-std::expected<void, std::string> DocumentRuntime::update_derived_indexes(std::span<const StructureSplice> splices) {
+std::expected<void, RuntimeError> DocumentRuntime::update_derived_indexes(std::span<const StructureSplice> splices) {
   if (splices.size() + layout_.stale_blocks().size() > kMaxIncrementalSplices) return rebuild_derived_indexes();
   // Blocks whose layout records the height index has not followed are read
   // again: an in-place change after the splices, where they are now.
@@ -49,14 +49,14 @@ std::expected<void, std::string> DocumentRuntime::update_derived_indexes(std::sp
 
 void DocumentRuntime::note_stale_layout(BlockId id) { layout_.note_stale(id); }
 
-std::expected<void, std::string> DocumentRuntime::rebuild_visibility() {
+std::expected<void, RuntimeError> DocumentRuntime::rebuild_visibility() {
   structure_.rebuild_visible();
   return rebuild_page_layout();
 }
 
-std::expected<void, std::string> DocumentRuntime::set_block_folded(BlockId id, bool folded) {
+std::expected<void, RuntimeError> DocumentRuntime::set_block_folded(BlockId id, bool folded) {
   auto p = structure_.index().position_of(id);
-  if (!p) return std::unexpected(display(scroll_target_error::UnknownBlock{id}));
+  if (!p) return std::unexpected(runtime_error::Scroll{scroll_target_error::UnknownBlock{id}});
   if (!structure_.set_folded_flag(*p, folded)) return {};
   data_.mark_index_dirty();
   // Folding changes what is visible, never the numbering.

@@ -26,7 +26,7 @@ void move_element(std::vector<T>& v, std::uint64_t from, std::uint64_t to) {
 }
 }  // namespace
 
-std::expected<void, std::string> check_move_keeps_merges(const std::vector<core::TableRowPayload>& rows, TableAxis axis,
+std::expected<void, RuntimeError> check_move_keeps_merges(const std::vector<core::TableRowPayload>& rows, TableAxis axis,
                                                          std::uint64_t from, std::uint64_t to) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     for (std::size_t j = 0; j < rows[i].cells.size(); ++j) {
@@ -42,19 +42,18 @@ std::expected<void, std::string> check_move_keeps_merges(const std::vector<core:
         hi = std::max(hi, img);
       }
       if (lo != remap(p, from, to) || hi - lo + 1 != span) {
-        return std::unexpected(fmt::format("cannot move {} {} to {}; merged cell at {}:{} would be split",
-                                           axis == TableAxis::Column ? "Column" : "Row", from, to, i, j));
+        return std::unexpected(runtime_error::MoveSplitsMerge{axis, from, to, i, j});
       }
     }
   }
   return {};
 }
 
-std::expected<bool, std::string> move_table_column(core::TablePayload& table, std::uint64_t from, std::uint64_t to) {
+std::expected<bool, RuntimeError> move_table_column(core::TablePayload& table, std::uint64_t from, std::uint64_t to) {
   table.normalize_grid();
   const std::uint64_t w = table.column_count();
   if (from >= w || to >= w) {
-    return std::unexpected(fmt::format("table column move out of bounds cols={} from={} to={}", w, from, to));
+    return std::unexpected(runtime_error::MoveOutOfBounds{TableAxis::Column, w, from, to});
   }
   if (from == to) return false;
   if (auto ok = check_move_keeps_merges(table.rows, TableAxis::Column, from, to); !ok) {
@@ -71,10 +70,10 @@ std::expected<bool, std::string> move_table_column(core::TablePayload& table, st
   return true;
 }
 
-std::expected<bool, std::string> move_table_row(core::TablePayload& table, std::uint64_t from, std::uint64_t to) {
+std::expected<bool, RuntimeError> move_table_row(core::TablePayload& table, std::uint64_t from, std::uint64_t to) {
   const std::uint64_t r = table.rows.size();
   if (from >= r || to >= r) {
-    return std::unexpected(fmt::format("table row move out of bounds rows={} from={} to={}", r, from, to));
+    return std::unexpected(runtime_error::MoveOutOfBounds{TableAxis::Row, r, from, to});
   }
   if (from == to) return false;
   if (auto ok = check_move_keeps_merges(table.rows, TableAxis::Row, from, to); !ok) return std::unexpected(ok.error());

@@ -1,7 +1,7 @@
 // tovrel/runtime/table_moves.h — moving one table row or column, keeping merges whole.
 //
 // A move answers true when the table changed, false when there was nothing to
-// do, or the refusal text. A move that would cut a merged region apart is
+// do, or the refusal (`RuntimeError`). A move that would cut a merged region apart is
 // refused before anything moves.
 //
 //   move_table_column(t, 0, 2)  → "cannot move Column 0 to 2; merged cell at 0:0 would be split"
@@ -17,16 +17,15 @@
 
 #include "tovrel/core/block_records.h"
 #include "tovrel/core/table_payload.h"
+#include "tovrel/runtime/runtime_error.h"
 
 namespace tovrel::runtime {
 
 class DocumentRuntime;
 
-enum class TableAxis : std::uint8_t { Row, Column };
-
-[[nodiscard]] std::expected<bool, std::string> move_table_column(core::TablePayload& table, std::uint64_t from, std::uint64_t to);
-[[nodiscard]] std::expected<bool, std::string> move_table_row(core::TablePayload& table, std::uint64_t from, std::uint64_t to);
-[[nodiscard]] std::expected<void, std::string> check_move_keeps_merges(const std::vector<core::TableRowPayload>& rows, TableAxis axis,
+[[nodiscard]] std::expected<bool, RuntimeError> move_table_column(core::TablePayload& table, std::uint64_t from, std::uint64_t to);
+[[nodiscard]] std::expected<bool, RuntimeError> move_table_row(core::TablePayload& table, std::uint64_t from, std::uint64_t to);
+[[nodiscard]] std::expected<void, RuntimeError> check_move_keeps_merges(const std::vector<core::TableRowPayload>& rows, TableAxis axis,
                                                          std::uint64_t from, std::uint64_t to);
 // The neighbour of (row, column) in reading order for Tab (+1) / Shift-Tab (-1).
 std::optional<std::pair<std::uint64_t, std::uint64_t>> table_cell_order_for_tab(const DocumentRuntime& rt,

@@ -9,7 +9,7 @@ namespace tovrel::runtime {
 
 using V = core::RichBlockKind::Variant;
 
-std::expected<void, std::string> DocumentRuntime::reflow_block_height(BlockId id) {
+std::expected<void, RuntimeError> DocumentRuntime::reflow_block_height(BlockId id) {
   const ResidentPayload* r = resident(id);
   if (r == nullptr || !r->kind.is(V::Table)) return {};
   auto it = data_.table_runtimes().find(id);

@@ -21,11 +21,11 @@ TableRuntime make_table_runtime(TablePayload table) {
 
 namespace {
 
-std::expected<void, std::string> refuse_merged(const TablePayload& t) {
+std::expected<void, RuntimeError> refuse_merged(const TablePayload& t) {
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
     for (std::size_t c = 0; c < t.rows[r].cells.size(); ++c) {
       if (t.rows[r].cells[c].merge.kind != TableCellMerge::Kind::Unmerged) {
-        return std::unexpected(fmt::format("cannot structurally edit table with merged cell {}:{}", r, c));
+        return std::unexpected(runtime_error::MergedCellBlocksEdit{r, c});
       }
     }
   }
@@ -33,7 +33,7 @@ std::expected<void, std::string> refuse_merged(const TablePayload& t) {
 }
 
 // The private copy a structural command works on, refused when merged.
-std::expected<TablePayload, std::string> structural_copy(const TablePayload& live) {
+std::expected<TablePayload, RuntimeError> structural_copy(const TablePayload& live) {
   TablePayload copy = live;
   if (auto ok = refuse_merged(copy); !ok) return std::unexpected(ok.error());
   return copy;
@@ -62,18 +62,18 @@ TableEditPlan column_plan(std::uint64_t block_id, std::uint64_t index, ColumnRan
 
 }  // namespace
 
-std::expected<ColumnRangeSnapshot, std::string> table_column_range_snapshot(const TablePayload& table,
+std::expected<ColumnRangeSnapshot, RuntimeError> table_column_range_snapshot(const TablePayload& table,
                                                                             std::uint64_t start, std::uint64_t count) {
   TablePayload t = table;
   t.normalize_grid();
   std::uint64_t end = 0;
   if (__builtin_add_overflow(start, count, &end) || end > t.column_count()) {
-    return std::unexpected(fmt::format("column range {}+{} out of bounds", start, count));
+    return std::unexpected(runtime_error::ColumnRangeOutOfBounds{start, count});
   }
   ColumnRangeSnapshot snap;
   for (std::uint64_t c = start; c < end && c < t.columns.size(); ++c) snap.columns.push_back(t.columns[c]);
   for (const auto& row : t.rows) {
-    if (row.cells.size() < end) return std::unexpected(fmt::format("column range {}+{} missing from a table row", start, count));
+    if (row.cells.size() < end) return std::unexpected(runtime_error::ColumnRangeMissingFromRow{start, count});
     snap.cells_by_row.emplace_back(row.cells.begin() + start, row.cells.begin() + end);
   }
   return snap;
@@ -83,13 +83,13 @@ PlanResult plan_insert_table_rows(std::uint64_t block_id, const TablePayload& li
                                   std::uint64_t count) {
   auto copy = structural_copy(live);
   if (!copy) return std::unexpected(copy.error());
-  if (count == 0) return std::unexpected("table row insert count must be greater than zero");
+  if (count == 0) return std::unexpected(runtime_error::ZeroInsertCount{TableAxis::Row});
   const std::uint64_t width = copy->column_count();
   if (index > copy->rows.size()) {
-    return std::unexpected(fmt::format("table row insert out of bounds rows={} index={}", copy->rows.size(), index));
+    return std::unexpected(runtime_error::InsertOutOfBounds{TableAxis::Row, copy->rows.size(), index});
   }
   std::uint64_t end = 0;
-  if (__builtin_add_overflow(index, count, &end)) return std::unexpected("table row insert range overflow");
+  if (__builtin_add_overflow(index, count, &end)) return std::unexpected(runtime_error::RowInsertRangeOverflow{});
   std::vector<core::TableRowPayload> rows(count, new_row(width));
   return plan_of({TableEditOperation::InsertRows{block_id, index, rows}},
                  {TableEditOperation::DeleteRows{block_id, index, rows}}, core::TransactionKind::ExplicitCommand);
@@ -99,11 +99,11 @@ PlanResult plan_insert_table_columns(std::uint64_t block_id, const TablePayload&
                                      std::uint64_t count) {
   auto copy = structural_copy(live);
   if (!copy) return std::unexpected(copy.error());
-  if (count == 0) return std::unexpected("table column insert count must be greater than zero");
+  if (count == 0) return std::unexpected(runtime_error::ZeroInsertCount{TableAxis::Column});
   copy->normalize_grid();
   const std::uint64_t width = copy->column_count();
   if (index > width) {
-    return std::unexpected(fmt::format("table column insert out of bounds cols={} index={}", width, index));
+    return std::unexpected(runtime_error::InsertOutOfBounds{TableAxis::Column, width, index});
   }
   copy->columns.insert(copy->columns.begin() + index, count, core::TableColumnPayload{});
   for (auto& row : copy->rows) row.cells.insert(row.cells.begin() + index, count, core::TableCellPayload{});
@@ -115,11 +115,11 @@ PlanResult plan_insert_table_columns(std::uint64_t block_id, const TablePayload&
 }
 
 PlanResult plan_delete_table_row(std::uint64_t block_id, const TablePayload& live, std::uint64_t index) {
-  if (index >= live.rows.size()) return std::unexpected(fmt::format("row {} out of bounds", index));
+  if (index >= live.rows.size()) return std::unexpected(runtime_error::RowOutOfBounds{index});
   core::TableRowPayload snapshot = live.rows[index];
   auto copy = structural_copy(live);
   if (!copy) return std::unexpected(copy.error());
-  if (copy->rows.size() == 1) return std::unexpected("cannot delete the last table row");
+  if (copy->rows.size() == 1) return std::unexpected(runtime_error::DeleteLastLine{TableAxis::Row});
   return plan_of({TableEditOperation::DeleteRows{block_id, index, {snapshot}}},
                  {TableEditOperation::InsertRows{block_id, index, {snapshot}}},
                  core::TransactionKind::ExplicitCommand);
@@ -133,9 +133,9 @@ PlanResult plan_delete_table_column(std::uint64_t block_id, const TablePayload& 
   copy->normalize_grid();
   const std::uint64_t width = copy->column_count();
   if (index >= width) {
-    return std::unexpected(fmt::format("table column delete out of bounds cols={} index={}", width, index));
+    return std::unexpected(runtime_error::DeleteOutOfBounds{TableAxis::Column, width, index});
   }
-  if (width < 2) return std::unexpected("cannot delete the last table column");
+  if (width < 2) return std::unexpected(runtime_error::DeleteLastLine{TableAxis::Column});
   return column_plan(block_id, index, std::move(*snap), false);
 }
 
@@ -143,8 +143,7 @@ PlanResult plan_duplicate_table_row(std::uint64_t block_id, const TablePayload& 
   auto copy = structural_copy(live);
   if (!copy) return std::unexpected(copy.error());
   if (index >= copy->rows.size()) {
-    return std::unexpected(
-        fmt::format("table row duplicate out of bounds rows={} index={}", copy->rows.size(), index));
+    return std::unexpected(runtime_error::DuplicateOutOfBounds{TableAxis::Row, copy->rows.size(), index});
   }
   copy->rows.insert(copy->rows.begin() + index + 1, copy->rows[index]);
   copy->normalize_grid();
@@ -160,12 +159,12 @@ PlanResult plan_duplicate_table_column(std::uint64_t block_id, const TablePayloa
   copy->normalize_grid();
   const std::uint64_t width = copy->column_count();
   if (index >= width) {
-    return std::unexpected(fmt::format("table column duplicate out of bounds cols={} index={}", width, index));
+    return std::unexpected(runtime_error::DuplicateOutOfBounds{TableAxis::Column, width, index});
   }
-  if (index >= copy->columns.size()) return std::unexpected(fmt::format("missing table column {}", index));
+  if (index >= copy->columns.size()) return std::unexpected(runtime_error::MissingTableColumn{index});
   copy->columns.insert(copy->columns.begin() + index + 1, copy->columns[index]);
   for (auto& row : copy->rows) {
-    if (index >= row.cells.size()) return std::unexpected(fmt::format("missing table cell column {}", index));
+    if (index >= row.cells.size()) return std::unexpected(runtime_error::MissingTableCellColumn{index});
     row.cells.insert(row.cells.begin() + index + 1, row.cells[index]);
   }
   copy->normalize_grid();
@@ -176,7 +175,7 @@ PlanResult plan_duplicate_table_column(std::uint64_t block_id, const TablePayloa
 
 PlanResult plan_resize_table_row(std::uint64_t block_id, const TablePayload& live, std::uint64_t index,
                                  std::uint16_t size) {
-  if (index >= live.rows.size()) return std::unexpected(fmt::format("row {} out of bounds", index));
+  if (index >= live.rows.size()) return std::unexpected(runtime_error::RowOutOfBounds{index});
   const core::TableLength current = live.rows[index].height;
   const core::TableLength next = core::TableLength::pixels(size);
   if (current == next) return TableEditPlan{core::TransactionKind::DragDrop, {}, {}, false};
@@ -188,7 +187,7 @@ PlanResult plan_resize_table_column(std::uint64_t block_id, const TablePayload& 
                                     std::uint16_t size) {
   TablePayload t = live;
   t.normalize_grid();
-  if (index >= t.columns.size()) return std::unexpected(fmt::format("column {} out of bounds", index));
+  if (index >= t.columns.size()) return std::unexpected(runtime_error::ColumnOutOfBounds{index});
   const core::TableLength current = t.columns[index].width;
   const core::TableLength next = core::TableLength::pixels(size);
   if (current == next) return TableEditPlan{core::TransactionKind::DragDrop, {}, {}, false};

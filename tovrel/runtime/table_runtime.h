@@ -20,6 +20,7 @@
 #include "tovrel/core/edit_transaction.h"
 #include "tovrel/core/table_edit_operation.h"
 #include "tovrel/core/table_payload.h"
+#include "tovrel/runtime/runtime_error.h"
 
 namespace tovrel::runtime {
 
@@ -46,10 +47,10 @@ struct ColumnRangeSnapshot {
   std::vector<core::TableColumnPayload> columns;
   std::vector<std::vector<core::TableCellPayload>> cells_by_row;
 };
-[[nodiscard]] std::expected<ColumnRangeSnapshot, std::string> table_column_range_snapshot(const core::TablePayload& table,
+[[nodiscard]] std::expected<ColumnRangeSnapshot, RuntimeError> table_column_range_snapshot(const core::TablePayload& table,
                                                                             std::uint64_t start, std::uint64_t count);
 
-using PlanResult = std::expected<TableEditPlan, std::string>;
+using PlanResult = std::expected<TableEditPlan, RuntimeError>;
 [[nodiscard]] PlanResult plan_insert_table_rows(std::uint64_t block_id, const core::TablePayload& table, std::uint64_t index,
                                   std::uint64_t count);
 [[nodiscard]] PlanResult plan_insert_table_columns(std::uint64_t block_id, const core::TablePayload& table, std::uint64_t index,

@@ -8,7 +8,7 @@
 
 namespace tovrel::runtime {
 
-std::expected<TextUndoSnapshot, std::string> DocumentRuntime::capture_text_snapshot(BlockId id) const {
+std::expected<TextUndoSnapshot, RuntimeError> DocumentRuntime::capture_text_snapshot(BlockId id) const {
   PLATFORM_TRY(TextUndoSnapshot s, capture_text_undo_snapshot(id));
   const double y = layout_.scroll().global_y;
   s.scroll_anchor.reset();

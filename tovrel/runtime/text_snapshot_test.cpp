@@ -37,14 +37,14 @@ TEST(CaptureTextSnapshot, MissingPayloadIsAnError) {
                              {payload(1, RichBlockKind::paragraph(), rich("a"))});
   auto s = rt.capture_text_snapshot(2);
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error(), "missing payload for block 2");
-  EXPECT_EQ(rt.capture_text_snapshot(99).error(), "missing payload for block 99");
+  EXPECT_EQ(display(s.error()), "missing payload for block 2");
+  EXPECT_EQ(display(rt.capture_text_snapshot(99).error()), "missing payload for block 99");
 }
 
 TEST(CaptureTextSnapshot, CopiesContentAndTheSessionOnlyForTheFocusedBlock) {
   DocumentRuntime rt = fifty_blocks();
   auto unfocused = rt.capture_text_snapshot(3);
-  ASSERT_TRUE(unfocused) << unfocused.error();
+  ASSERT_TRUE(unfocused) << display(unfocused.error());
   EXPECT_EQ(unfocused->block_id, 3u);
   EXPECT_EQ(unfocused->content_version, 103u);
   EXPECT_EQ(unfocused->kind, RichBlockKind::paragraph());
@@ -120,7 +120,7 @@ TEST(CaptureTextSnapshot, RecordsTheFocusedTableCellOnlyForItsTable) {
     SCOPED_TRACE(c.block);
     for (auto capture : {&DocumentRuntime::capture_text_snapshot, &DocumentRuntime::capture_text_undo_snapshot}) {
       auto s = (rt.*capture)(c.block);
-      ASSERT_TRUE(s) << s.error();
+      ASSERT_TRUE(s) << display(s.error());
       ASSERT_EQ(s->table_cell.has_value(), c.has_cell);
       if (c.has_cell) {
         EXPECT_EQ(*s->table_cell, *rt.selection().table_cell_focus());

@@ -101,6 +101,7 @@ std::optional<std::string> first_structure_fault(const StructureIndex& idx) {
 
 // The edited structure already is the runtime's: check what changed, then
 // bring the derived indexes along. A refusal leaves the editor to roll back.
+// Refusals are text: they become the message of `InvalidStructure`.
 std::expected<void, std::string> install_in_place(DocumentRuntime& rt, StructureEditor& e) {
   StructureIndex& idx = RuntimeParts::structure(rt).edit_index();
   e.sync_positions();
@@ -129,7 +130,7 @@ std::expected<void, std::string> install_in_place(DocumentRuntime& rt, Structure
     idx.structure_version = version;
     idx.tree_verified = verified;
     keep.restore(rt);
-    return std::unexpected(std::move(ok.error()));
+    return std::unexpected(display(ok.error()));
   }
   e.release();
   finish_structure_install(rt);
@@ -158,7 +159,7 @@ std::expected<void, std::string> install_copy(DocumentRuntime& rt, const Structu
     idx = std::move(previous);
     restore_positions(idx);  // the new index took over the map
     keep.restore(rt);
-    return std::unexpected(std::move(ok.error()));
+    return std::unexpected(display(ok.error()));
   }
   finish_structure_install(rt);
   return {};

@@ -42,7 +42,7 @@ DocumentRuntime fixture() {
       7, {rec(1), rec(2), rec(3, RichBlockKind(V::Toggle)), rec(4, RichBlockKind::paragraph(), 1, 3)},
       {pay(1, rich("aaaa")), pay(2, rich("bbbb")), pay(3, rich("cccc"), RichBlockKind(V::Toggle)), pay(4, rich("dddd"))},
       5, 720.0, 100, PagePolicy::stored_document());
-  EXPECT_TRUE(rt) << rt.error();
+  EXPECT_TRUE(rt) << display(rt.error());
   return std::move(*rt);
 }
 
@@ -423,13 +423,13 @@ TEST(UndoRedo, StructuralStepRoundTripAndRefusedUndoStaysPut) {
   e.transaction->inverse_ops = core::make_shared_operations({core::edit_op::DeleteBlock{77}});
   auto failed = rt.undo();
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "transaction op #0 precondition failed: block 77 does not exist");
+  EXPECT_EQ(display(failed.error()), "transaction op #0 precondition failed: block 77 does not exist");
   EXPECT_EQ(rt.history().undo().undo_entries.size(), 1u);
   EXPECT_EQ(rt.history().undo().undo_events.size(), 1u);
   // Out-of-line entries need hydration first.
   e.kind = UndoEntry::Kind::Stored;
   e.transaction.reset();
-  EXPECT_EQ(rt.undo().error(), "external undo transaction requires hydration");
+  EXPECT_EQ(display(rt.undo().error()), "external undo transaction requires hydration");
   EXPECT_EQ(rt.history().undo().undo_events.size(), 1u);
 }
 
@@ -462,7 +462,7 @@ TEST(UndoRedo, TypingMergeAndOutOfLineSteps) {
   auto handed = rt.take_pending_undo_snapshot();
   ASSERT_TRUE(handed);
   rt.mark_undo_snapshot_stored(1, 1025, {"k", "m"});
-  EXPECT_EQ(rt.undo().error(), "external undo transaction requires hydration");
+  EXPECT_EQ(display(rt.undo().error()), "external undo transaction requires hydration");
   ASSERT_TRUE(rt.install_loaded_undo_blob(1, *handed->transaction));
   ASSERT_TRUE(rt.undo()->applied);
   EXPECT_EQ(rt.structure().index().len(), 4u);
@@ -473,12 +473,12 @@ TEST(UndoRedo, TextSnapshotsAndAFailedTextUndoKeepsItsStep) {
   ASSERT_TRUE(rt.record_text_undo_snapshot(1));
   ASSERT_TRUE(rt.record_text_undo_snapshot(1));  // unchanged: nothing added
   EXPECT_EQ(rt.history().undo().undo_events.size(), 1u);
-  EXPECT_EQ(rt.record_text_undo_snapshot(42).error(), "missing payload for block 42");
+  EXPECT_EQ(display(rt.record_text_undo_snapshot(42).error()), "missing payload for block 42");
   rt.install_resident_record(pay(1, rich("typed"), RichBlockKind::paragraph()));
   // Block 1 leaves memory: the undo cannot capture it and must not lose the step.
   auto saved = *rt.resident(1);
   test_fixtures::residency_of(rt).remove_resident(1);
-  EXPECT_EQ(rt.undo().error(), "missing payload for block 1");
+  EXPECT_EQ(display(rt.undo().error()), "missing payload for block 1");
   EXPECT_EQ(rt.history().undo().undo_events.size(), 1u);
   EXPECT_EQ(rt.history().undo().text_undo.at(1).size(), 1u);
   rt.install_resident_record(saved);
@@ -524,12 +524,12 @@ TEST(TableMoves, KeepMergedRegionsWhole) {
   t.rows[0].cells[0].merge = core::TableCellMerge::origin(1, 2);
   t.rows[0].cells[1].merge = core::TableCellMerge::covered(0, 0);
   auto copy = t;
-  EXPECT_EQ(move_table_column(copy, 0, 2).error(), "cannot move Column 0 to 2; merged cell at 0:0 would be split");
+  EXPECT_EQ(display(move_table_column(copy, 0, 2).error()), "cannot move Column 0 to 2; merged cell at 0:0 would be split");
   EXPECT_FALSE(move_table_column(copy, 1, 0));
   EXPECT_EQ(*move_table_column(copy, 1, 1), false);
   ASSERT_TRUE(*move_table_column(copy, 2, 0));
   EXPECT_EQ(copy.rows[0].cells[2].merge, core::TableCellMerge::covered(0, 1));
-  EXPECT_EQ(move_table_row(t, 0, 3).error(), "table row move out of bounds rows=1 from=0 to=3");
+  EXPECT_EQ(display(move_table_row(t, 0, 3).error()), "table row move out of bounds rows=1 from=0 to=3");
 }
 
 // Random operation sequences, each with its inverse, applied through local
@@ -631,7 +631,7 @@ TEST(UndoRedo, RandomSequencesUndoAndRedoExactly) {
       }
       auto ok = rt.commit_local_structure_transaction(core::TransactionKind::ExplicitCommand, O::User, f, inv, {}, {},
                                                       {}, {}, {});
-      ASSERT_TRUE(ok) << ok.error();
+      ASSERT_TRUE(ok) << display(ok.error());
       states.push_back(state_of(rt));
     }
     for (std::size_t k = states.size() - 1; k > 0; --k) {

@@ -110,12 +110,13 @@ StageResult run(TablePayload& t, const T::ResizeColumn& o) {
 }
 StageResult run(TablePayload& t, const T::MoveRows& o) {
   if (o.count != 1) return std::unexpected(std::string("multi-row move requires a range permutation operation"));
-  PLATFORM_TRY_VOID(move_table_row(t, o.from, o.to));
+  // A staging refusal is the text of the transaction error it becomes.
+  if (auto moved = move_table_row(t, o.from, o.to); !moved) return std::unexpected(display(moved.error()));
   return {};
 }
 StageResult run(TablePayload& t, const T::MoveColumns& o) {
   if (o.count != 1) return std::unexpected(std::string("multi-column move requires a range permutation operation"));
-  PLATFORM_TRY_VOID(move_table_column(t, o.from, o.to));
+  if (auto moved = move_table_column(t, o.from, o.to); !moved) return std::unexpected(display(moved.error()));
   return {};
 }
 StageResult swap_whole(TablePayload& t, const TablePayload& before, const TablePayload& after) {

@@ -63,14 +63,4 @@ struct AppliedTransaction {
   bool history_recorded = false;
 };
 
-// The answer of undo and redo. `applied` says whether the history step moved
-// (the document changed); a failure to restore the selection afterwards is
-// reported beside it, never instead of it, so a caller cannot retry a step
-// that was already applied.
-struct HistoryStepResult {
-  bool applied = false;
-  std::optional<std::string> restore_error;
-  friend bool operator==(const HistoryStepResult&, const HistoryStepResult&) = default;
-};
-
 }  // namespace tovrel::runtime

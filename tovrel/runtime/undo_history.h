@@ -19,6 +19,7 @@
 #include "tovrel/core/block_records.h"
 #include "tovrel/core/edit_transaction.h"
 #include "tovrel/runtime/height_index.h"
+#include "tovrel/runtime/runtime_error.h"
 #include "tovrel/runtime/runtime_state.h"
 
 namespace tovrel::runtime {
@@ -102,6 +103,16 @@ struct UndoHistory {
   std::vector<UndoEvent> redo_events;
   std::unordered_map<BlockId, std::vector<TextUndoSnapshot>> text_undo;
   std::unordered_map<BlockId, std::vector<TextUndoSnapshot>> text_redo;
+};
+
+// The answer of undo and redo. `applied` says whether the history step moved
+// (the document changed); a failure to restore the selection afterwards is
+// reported beside it, never instead of it, so a caller cannot retry a step
+// that was already applied.
+struct HistoryStepResult {
+  bool applied = false;
+  std::optional<RuntimeError> restore_error;
+  friend bool operator==(const HistoryStepResult&, const HistoryStepResult&) = default;
 };
 
 }  // namespace tovrel::runtime

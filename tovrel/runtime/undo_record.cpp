@@ -201,9 +201,9 @@ void DocumentRuntime::trim_undo_history() {
   }
 }
 
-std::expected<TextUndoSnapshot, std::string> DocumentRuntime::capture_text_undo_snapshot(BlockId id) const {
+std::expected<TextUndoSnapshot, RuntimeError> DocumentRuntime::capture_text_undo_snapshot(BlockId id) const {
   const ResidentPayload* r = resident(id);
-  if (r == nullptr) return std::unexpected("missing payload for block " + std::to_string(id));
+  if (r == nullptr) return std::unexpected(runtime_error::MissingPayload{id});
   TextUndoSnapshot s;
   s.block_id = id;
   s.kind = r->kind;
@@ -238,7 +238,7 @@ bool same_snapshot(const TextUndoSnapshot& a, const TextUndoSnapshot& b) {
 }
 }  // namespace
 
-std::expected<void, std::string> DocumentRuntime::record_text_undo_snapshot(BlockId id) {
+std::expected<void, RuntimeError> DocumentRuntime::record_text_undo_snapshot(BlockId id) {
   PLATFORM_TRY(TextUndoSnapshot snap, capture_text_undo_snapshot(id));
   UndoHistory& h = history_.edit_undo();
   auto& list = h.text_undo[id];

@@ -18,10 +18,10 @@ using Snapshots = std::unordered_map<BlockId, std::vector<TextUndoSnapshot>>;
 
 // Puts a snapshot's text state back: the payload through a transaction (so the
 // change is versioned and journaled), then caret and scroll.
-std::expected<void, std::string> restore_text_snapshot(DocumentRuntime& rt, const TextUndoSnapshot& s,
+std::expected<void, RuntimeError> restore_text_snapshot(DocumentRuntime& rt, const TextUndoSnapshot& s,
                                                        core::TransactionOrigin origin) {
   const ResidentPayload* r = rt.resident(s.block_id);
-  if (r == nullptr) return std::unexpected("missing payload for block " + std::to_string(s.block_id));
+  if (r == nullptr) return std::unexpected(runtime_error::MissingPayload{s.block_id});
   if (!(r->kind == s.kind) || !(r->payload == s.payload)) {
     core::block_op::ReplacePayload op{s.block_id, r->kind, r->payload, s.kind, s.payload};
     core::block_op::ReplacePayload inv{s.block_id, s.kind, s.payload, r->kind, r->payload};
@@ -29,7 +29,7 @@ std::expected<void, std::string> restore_text_snapshot(DocumentRuntime& rt, cons
     auto t = transaction_from_operations(id, core::TransactionKind::Typing, id, {core::BlockEditOperation{op}},
                                          {core::BlockEditOperation{inv}});
     t.origin = origin;
-    if (auto ok = rt.apply_transaction(t, origin); !ok) return std::unexpected(display(ok.error()));
+    if (auto ok = rt.apply_transaction(t, origin); !ok) return std::unexpected(runtime_error::Transaction{std::move(ok.error())});
   }
   if (s.focused && rt.selection().focused_block() == s.block_id) {
     rt.selection().restore_session_range(s.surface, s.range_start, s.range_end, s.backward);
@@ -41,7 +41,7 @@ std::expected<void, std::string> restore_text_snapshot(DocumentRuntime& rt, cons
   return {};
 }
 
-std::expected<HistoryStepResult, std::string> text_step(DocumentRuntime& rt, BlockId b, Snapshots& from, Snapshots& to,
+std::expected<HistoryStepResult, RuntimeError> text_step(DocumentRuntime& rt, BlockId b, Snapshots& from, Snapshots& to,
                                                         std::vector<UndoEvent>& from_events,
                                                         std::vector<UndoEvent>& to_events,
                                                         core::TransactionOrigin origin) {
@@ -69,14 +69,14 @@ std::expected<HistoryStepResult, std::string> text_step(DocumentRuntime& rt, Blo
   return HistoryStepResult{true, std::nullopt};
 }
 
-std::expected<void, std::string> apply_history_selection(DocumentRuntime& rt, const core::EditTransaction& t,
+std::expected<void, RuntimeError> apply_history_selection(DocumentRuntime& rt, const core::EditTransaction& t,
                                                          bool after) {
   const auto& sel = after ? t.after_selection : t.before_selection;
   const auto& blocks = after ? t.after_selected_blocks : t.before_selected_blocks;
   const auto& anchor = after ? t.after_anchor : t.before_anchor;
   if (sel) {
     for (BlockId b : {sel->anchor.block_id, sel->focus.block_id}) {
-      if (!rt.resident(b)) return std::unexpected("missing payload for block " + std::to_string(b));
+      if (!rt.resident(b)) return std::unexpected(runtime_error::MissingPayload{b});
     }
     rt.selection().set_document_selection(sel);
   }
@@ -85,7 +85,7 @@ std::expected<void, std::string> apply_history_selection(DocumentRuntime& rt, co
   return {};
 }
 
-std::expected<HistoryStepResult, std::string> structural_step(DocumentRuntime& rt, bool is_undo) {
+std::expected<HistoryStepResult, RuntimeError> structural_step(DocumentRuntime& rt, bool is_undo) {
   UndoHistory& h = RuntimeParts::history(rt).edit_undo();
   auto& from = is_undo ? h.undo_entries : h.redo_entries;
   auto& to = is_undo ? h.redo_entries : h.undo_entries;
@@ -96,8 +96,7 @@ std::expected<HistoryStepResult, std::string> structural_step(DocumentRuntime& r
   UndoEntry& e = from.back();
   if (!e.transaction) {
     from_events.push_back(event);
-    return std::unexpected(std::string(is_undo ? "external undo transaction requires hydration"
-                                               : "external redo transaction requires hydration"));
+    return std::unexpected(runtime_error::ExternalHistoryNeedsHydration{is_undo});
   }
   // The step is applied as a transaction of its own: a fresh id (the store
   // keys journal records by id) and none of the original's preconditions,
@@ -110,18 +109,18 @@ std::expected<HistoryStepResult, std::string> structural_step(DocumentRuntime& r
   const auto origin = is_undo ? core::TransactionOrigin::Undo : core::TransactionOrigin::Redo;
   if (auto ok = rt.apply_transaction(t, origin); !ok) {
     from_events.push_back(event);
-    return std::unexpected(display(ok.error()));
+    return std::unexpected(runtime_error::Transaction{std::move(ok.error())});
   }
   UndoEntry moved = std::move(e);
   from.pop_back();
   to.push_back(std::move(moved));
   to_events.push_back(event);
   HistoryStepResult out{true, std::nullopt};
-  if (auto ok = apply_history_selection(rt, *to.back().transaction, !is_undo); !ok) out.restore_error = ok.error();
+  if (auto ok = apply_history_selection(rt, *to.back().transaction, !is_undo); !ok) out.restore_error = std::move(ok.error());
   return out;
 }
 
-std::expected<HistoryStepResult, std::string> history_step(DocumentRuntime& rt, bool is_undo) {
+std::expected<HistoryStepResult, RuntimeError> history_step(DocumentRuntime& rt, bool is_undo) {
   rt.selection().clear_typing_marks();
   UndoHistory& h = RuntimeParts::history(rt).edit_undo();
   auto& events = is_undo ? h.undo_events : h.redo_events;
@@ -149,8 +148,8 @@ UndoEntry* find_entry(UndoHistory& h, F&& match) {
 
 }  // namespace
 
-std::expected<HistoryStepResult, std::string> DocumentRuntime::undo() { return history_step(*this, true); }
-std::expected<HistoryStepResult, std::string> DocumentRuntime::redo() { return history_step(*this, false); }
+std::expected<HistoryStepResult, RuntimeError> DocumentRuntime::undo() { return history_step(*this, true); }
+std::expected<HistoryStepResult, RuntimeError> DocumentRuntime::redo() { return history_step(*this, false); }
 
 std::optional<UndoEntry> DocumentRuntime::take_pending_undo_snapshot() {
   UndoEntry* e = find_entry(history_.edit_undo(), [](const UndoEntry& x) { return x.kind == UndoEntry::Kind::PendingSnapshot; });
@@ -189,12 +188,12 @@ void DocumentRuntime::hydrate_undo_snapshot(std::uint64_t snapshot_id, std::uint
   e->merged_inverse.clear();
 }
 
-std::expected<void, std::string> DocumentRuntime::install_loaded_undo_blob(std::uint64_t snapshot_id,
+std::expected<void, RuntimeError> DocumentRuntime::install_loaded_undo_blob(std::uint64_t snapshot_id,
                                                                            core::EditTransaction transaction) {
   UndoEntry* e = find_entry(history_.edit_undo(), [&](const UndoEntry& x) {
     return x.kind == UndoEntry::Kind::Stored && x.snapshot_id == snapshot_id;
   });
-  if (e == nullptr) return std::unexpected(std::string("undo reference changed while hydrating"));
+  if (e == nullptr) return std::unexpected(runtime_error::UndoReferenceChanged{});
   e->kind = UndoEntry::Kind::PendingSnapshot;
   e->stored.reset();
   e->transaction = std::move(transaction);

@@ -11,19 +11,19 @@ namespace {
 constexpr std::uint64_t kRangeCap = 320;
 }  // namespace
 
-std::expected<void, std::string> DocumentRuntime::rebuild_page_layout() {
+std::expected<void, RuntimeError> DocumentRuntime::rebuild_page_layout() {
   if (auto ok = layout_.rebuild(structure_.index().layout_metas, structure_.visible().structure_positions); !ok) {
     return ok;
   }
   return install_page_layout();
 }
 
-std::expected<void, std::string> DocumentRuntime::install_page_layout() {
+std::expected<void, RuntimeError> DocumentRuntime::install_page_layout() {
   return layout_.install_pages(PageLayoutIdentity{data_.document_id(), structure_.visible().structure_version,
                                                   structure_.visible().visibility_version, 0, 1, 0});
 }
 
-std::expected<void, std::string> DocumentRuntime::refresh_page(std::uint64_t page) {
+std::expected<void, RuntimeError> DocumentRuntime::refresh_page(std::uint64_t page) {
   return layout_.refresh_page(page);
 }
 
@@ -148,7 +148,7 @@ std::expected<void, ScrollTargetError> DocumentRuntime::set_global_y(double y) {
   return layout_.set_global_y(y);
 }
 
-std::expected<void, std::string> DocumentRuntime::apply_scroll_anchor(const std::optional<core::ScrollAnchor>& anchor,
+std::expected<void, RuntimeError> DocumentRuntime::apply_scroll_anchor(const std::optional<core::ScrollAnchor>& anchor,
                                                                       double global_y) {
   double y = global_y;
   if (anchor) {
@@ -156,7 +156,7 @@ std::expected<void, std::string> DocumentRuntime::apply_scroll_anchor(const std:
       y = *layout_.heights().prefix_height(*p) + anchor->offset_in_block - anchor->viewport_y;
     }
   }
-  if (!std::isfinite(y)) return std::unexpected(display(scroll_target_error::InvalidCoordinate{"global_y"}));
+  if (!std::isfinite(y)) return std::unexpected(runtime_error::Scroll{scroll_target_error::InvalidCoordinate{"global_y"}});
   // y was checked finite above, the only refusal set_global_y has.
   (void)set_global_y(y);
   layout_.set_scroll_anchor(anchor);

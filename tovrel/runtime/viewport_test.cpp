@@ -39,7 +39,7 @@ TEST(ScrollAnchor, PlacesTheAnchoredBlockAtItsViewportOffset) {
   }
   DocumentRuntime rt = five_blocks();
   edit_scroll(rt, [&](ScrollState& s) { s.global_y = 77.0; });
-  EXPECT_EQ(rt.apply_scroll_anchor(std::nullopt, std::nan("")).error(), "invalid virtual scroll coordinate: global_y");
+  EXPECT_EQ(display(rt.apply_scroll_anchor(std::nullopt, std::nan("")).error()), "invalid virtual scroll coordinate: global_y");
   EXPECT_EQ(rt.layout().scroll().global_y, 77.0);  // refused: nothing moved
 }
 
@@ -56,7 +56,7 @@ TEST(RefreshPage, ResynchronisesOnePageFromTheHeightIndex) {
   EXPECT_EQ(page.confidence, 0);
   EXPECT_FALSE(page.dirty);
   EXPECT_EQ(rt.layout().pages().total(), 300.0);
-  EXPECT_EQ(rt.refresh_page(1).error(), "page index out of bounds: page 1, len 1");
+  EXPECT_EQ(display(rt.refresh_page(1).error()), "page index out of bounds: page 1, len 1");
 }
 
 TEST(FirstMarkedBlock, FindsTheFirstMissingPayloadInTheRange) {
