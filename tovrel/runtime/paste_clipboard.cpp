@@ -154,7 +154,8 @@ PasteOutcome DocumentRuntime::replace_focused_range_with_rich_text_spans(const s
   if (!edit || edit->surface.kind != core::SurfaceId::Kind::Block) return false;
   const BlockId id = edit->surface.block_id;
   if (id != *selection_.focused_block())
-    return std::unexpected(fmt::format("focused rich text target mismatch: focused={} edit={}", *selection_.focused_block(), id));
+    return std::unexpected(
+        fmt::format("focused rich text target mismatch: focused={} edit={}", *selection_.focused_block(), id));
   auto target = resolve_text_target(edit->surface);
   if (!target || !target->rich) return false;
   const std::uint64_t caret = saturating_add<std::uint64_t>(edit->start, core::rich_text_len(spans));
@@ -178,7 +179,8 @@ PasteOutcome DocumentRuntime::replace_focused_range_with_rich_text_spans(const s
         "replace_focused_range_with_rich_text_spans.end",
         fmt::format("block={} caret_after={} content_version={} text_len={}", id,
                     platform::base::debug(selection_.focused_block() == id ? std::optional(caret) : std::nullopt),
-                    r != nullptr ? r->content_version : 0, model != data_.text_models().end() ? model->second.text.size() : 0));
+                    r != nullptr ? r->content_version : 0,
+                    model != data_.text_models().end() ? model->second.text.size() : 0));
   }
   return true;
 }

@@ -34,7 +34,8 @@ std::vector<InlineSpan> concat(std::vector<InlineSpan> a, const std::vector<Inli
 
 PasteOutcome paste_text_fragments(DocumentRuntime& rt, const std::vector<core::ClipboardBlockFragment>& fragments) {
   std::optional<SelectionReplacementPlan> plan;
-  if (rt.selection().document_selection() && rt.selection().document_selection()->anchor.block_id != rt.selection().document_selection()->focus.block_id) {
+  if (rt.selection().document_selection() &&
+      rt.selection().document_selection()->anchor.block_id != rt.selection().document_selection()->focus.block_id) {
     BRELO_TRY(auto p, rt.build_selection_replacement(*rt.selection().document_selection()));
     plan = std::move(p);
   }
@@ -61,7 +62,8 @@ PasteOutcome paste_text_fragments(DocumentRuntime& rt, const std::vector<core::C
     tail = core::RichText::splice(end_rich->spans, 0, end, {});
   } else {
     const auto& sel = rt.selection().document_selection();
-    if (rt.selection().focused_range() && rt.selection().focused_range()->first < rt.selection().focused_range()->second) {
+    if (rt.selection().focused_range() &&
+        rt.selection().focused_range()->first < rt.selection().focused_range()->second) {
       start = boundary_up(text, rt.selection().focused_range()->first);
       end = boundary_up(text, rt.selection().focused_range()->second);
     } else if (sel && sel->anchor.block_id == *target_id && sel->focus.block_id == *target_id &&

@@ -70,7 +70,8 @@ PasteOutcome DocumentRuntime::paste_table_into_cells(const TableClipboard& clipb
   if (!selection_.table_cell_focus()) return false;
   const BlockId block = selection_.table_cell_focus()->block_id;
   auto rt = data_.table_runtimes().find(block);
-  if (rt == data_.table_runtimes().end()) return std::unexpected(fmt::format("missing table runtime for block {}", block));
+  if (rt == data_.table_runtimes().end())
+    return std::unexpected(fmt::format("missing table runtime for block {}", block));
   // Pasted content comes from outside: it passes the clipboard's limits and
   // link checks before any of it is laid out or installed.
   core::ClipboardCounts counts;

@@ -153,7 +153,8 @@ TEST_F(SetCaretInBlock, SnapsToGraphemesAndExtendsFromTheAnchor) {
   EXPECT_EQ(rt.set_caret_in_block(1, 11, true), true);
   EXPECT_EQ(range(), (std::pair<std::uint64_t, std::uint64_t>{9, 11}));
   EXPECT_FALSE(rt.selection().editing_session()->backward);
-  EXPECT_EQ(rt.selection().document_selection(), (core::DocumentSelection{core::TextPosition{1, 9}, core::TextPosition{1, 11}}));
+  EXPECT_EQ(rt.selection().document_selection(),
+            (core::DocumentSelection{core::TextPosition{1, 9}, core::TextPosition{1, 11}}));
   EXPECT_EQ(rt.set_caret_in_block(1, 8, true), true);  // back past the anchor
   EXPECT_EQ(range(), (std::pair<std::uint64_t, std::uint64_t>{8, 9}));
   EXPECT_TRUE(rt.selection().editing_session()->backward);

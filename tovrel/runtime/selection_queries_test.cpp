@@ -63,7 +63,8 @@ TEST(SelectionQueries, BlockSpanTakesTheFirstStateThatApplies) {
     auto rt = sample_doc();
     rt.selection().set_document_selection(c.selection);
     rt.selection().set_selected_blocks(c.blocks);
-    if (c.cell_focus) rt.selection().set_table_cell_focus(TableCellFocus{cell.block_id, cell.row, cell.column, 3, {3, 3}, 0});
+    if (c.cell_focus)
+      rt.selection().set_table_cell_focus(TableCellFocus{cell.block_id, cell.row, cell.column, 3, {3, 3}, 0});
     rt.selection().set_table_cell_text_selection(c.cell_selection);
     EXPECT_EQ(rt.selection_block_span(), c.expected) << c.name;
   }

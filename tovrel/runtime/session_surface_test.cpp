@@ -32,7 +32,11 @@ TEST(CompositionBlock, OnlyWhileTheSessionIsCurrent) {
   const Case cases[] = {
       {"current", [](DocumentRuntime&) {}, true},
       {"no composition", [](DocumentRuntime& rt) { rt.selection().set_composition(std::nullopt); }, false},
-      {"block changed under the session", [](DocumentRuntime& rt) { rt.selection().set_focused_content_version(rt.selection().focused_content_version() + 1); }, false},
+      {"block changed under the session",
+       [](DocumentRuntime& rt) {
+         rt.selection().set_focused_content_version(rt.selection().focused_content_version() + 1);
+       },
+       false},
       {"no session", [](DocumentRuntime& rt) { rt.selection().set_editing_session(std::nullopt); }, false},
       {"nothing focused", [](DocumentRuntime& rt) { rt.selection().set_focused_block(std::nullopt); }, false},
   };
@@ -62,8 +66,13 @@ TEST(SessionSurfaceTextForBlock, TheSessionSurfaceOfThatBlockOnly) {
   const Case cases[] = {
       {"own text", [](DocumentRuntime&) {}, 1, "hello world"},
       {"another block", [](DocumentRuntime&) {}, 2, std::nullopt},
-      {"no surface", [](DocumentRuntime& rt) { edit_session(rt, [&](EditingSession& s) { s.surface.reset(); }); }, 1, std::nullopt},
-      {"stale session", [](DocumentRuntime& rt) { rt.selection().set_focused_content_version(rt.selection().focused_content_version() + 1); }, 1, std::nullopt},
+      {"no surface", [](DocumentRuntime& rt) { edit_session(rt, [&](EditingSession& s) { s.surface.reset(); }); }, 1,
+       std::nullopt},
+      {"stale session",
+       [](DocumentRuntime& rt) {
+         rt.selection().set_focused_content_version(rt.selection().focused_content_version() + 1);
+       },
+       1, std::nullopt},
       {"no session", [](DocumentRuntime& rt) { rt.selection().set_editing_session(std::nullopt); }, 1, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -122,9 +122,7 @@ TEST(CaptureTextSnapshot, RecordsTheFocusedTableCellOnlyForItsTable) {
       auto s = (rt.*capture)(c.block);
       ASSERT_TRUE(s) << s.error();
       ASSERT_EQ(s->table_cell.has_value(), c.has_cell);
-      if (c.has_cell) {
-        EXPECT_EQ(*s->table_cell, *rt.selection().table_cell_focus());
-      }
+      if (c.has_cell) { EXPECT_EQ(*s->table_cell, *rt.selection().table_cell_focus()); }
     }
   }
   rt.selection().set_table_cell_focus(std::nullopt);

@@ -153,7 +153,8 @@ std::expected<HistoryStepResult, std::string> DocumentRuntime::undo() { return h
 std::expected<HistoryStepResult, std::string> DocumentRuntime::redo() { return history_step(*this, false); }
 
 std::optional<UndoEntry> DocumentRuntime::take_pending_undo_snapshot() {
-  UndoEntry* e = find_entry(history_.edit_undo(), [](const UndoEntry& x) { return x.kind == UndoEntry::Kind::PendingSnapshot; });
+  UndoEntry* e =
+      find_entry(history_.edit_undo(), [](const UndoEntry& x) { return x.kind == UndoEntry::Kind::PendingSnapshot; });
   if (e == nullptr) return std::nullopt;
   seal_typing_merge(*e);
   UndoEntry out = *e;
