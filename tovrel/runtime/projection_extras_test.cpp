@@ -133,10 +133,7 @@ class SetCaretInBlock : public ::testing::Test {
                              {payload(1, RichBlockKind::paragraph(), rich("a\xC3\xB1" "be\xCC\x81" "cdefgh")),
                               payload(2, RichBlockKind::paragraph(), rich("other"))});
   void SetUp() override {
-    rt.selection().set_editing_session(EditingSession{});
-    edit_session(rt, [&](EditingSession& s) { s.surface = core::SurfaceId::block(1); });
-    rt.selection().set_focused_block(1);
-    rt.selection().set_focused_content_version(1);
+    open_block_session(rt, 1, 1);
   }
   std::pair<std::uint64_t, std::uint64_t> range() const {
     return {rt.selection().editing_session()->range_start, rt.selection().editing_session()->range_end};

@@ -16,10 +16,7 @@ DocumentRuntime focused_pair() {
   DocumentRuntime rt = build({rec(1, RichBlockKind::paragraph()), rec(2, RichBlockKind::paragraph())},
                              {payload(1, RichBlockKind::paragraph(), rich("hello world")),
                               payload(2, RichBlockKind::paragraph(), rich("second"))});
-  rt.selection().set_focused_block(1);
-  rt.selection().set_focused_content_version(rt.resident(1)->content_version);
-  rt.selection().set_editing_session(EditingSession{});
-  edit_session(rt, [&](EditingSession& s) { s.surface = core::SurfaceId::block(1); });
+  open_block_session(rt, 1, rt.resident(1)->content_version);
   return rt;
 }
 

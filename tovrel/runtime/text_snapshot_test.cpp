@@ -86,11 +86,11 @@ TEST(CaptureTextSnapshot, ScrollAnchorIsTheBlockAtTheViewportTop) {
   };
   DocumentRuntime rt = fifty_blocks();
   // An anchor left from an earlier request must not stand in for the current position.
-  edit_scroll(rt, [&](ScrollState& s) { s.anchor = core::ScrollAnchor{50, 3.0, 100.0}; });
+  rt.layout().set_scroll_anchor(core::ScrollAnchor{50, 3.0, 100.0});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.y);
     ASSERT_TRUE(rt.set_global_y(c.y));
-    edit_scroll(rt, [&](ScrollState& s) { s.anchor = core::ScrollAnchor{50, 3.0, 100.0}; });
+    rt.layout().set_scroll_anchor(core::ScrollAnchor{50, 3.0, 100.0});
     auto s = rt.capture_text_snapshot(7);
     ASSERT_TRUE(s);
     ASSERT_TRUE(s->scroll_anchor);
