@@ -45,7 +45,8 @@ std::expected<core::BlockIndexRecord, RuntimeError> DocumentRuntime::block_index
 
 std::optional<core::DocumentSelection> DocumentRuntime::capture_selection_before() const {
   if (selection_.document_selection()) return selection_.document_selection();
-  if (selection_.focused_block() && selection_.editing_session() && selection_.editing_session()->surface == core::SurfaceId::block(*selection_.focused_block())) {
+  if (selection_.focused_block() && selection_.editing_session() &&
+      selection_.editing_session()->surface == core::SurfaceId::block(*selection_.focused_block())) {
     if (auto caret = caret_text_position(*selection_.focused_block())) return core::DocumentSelection{*caret, *caret};
   }
   return std::nullopt;
@@ -116,8 +117,10 @@ PasteOutcome DocumentRuntime::set_block_content_local(BlockId id, core::Transact
   std::optional<core::DocumentSelection> selection;
   if (carries_editable_text(r->payload)) {
     if (selection_.document_selection()) selection = selection_.document_selection();
-    else if (selection_.focused_block() && selection_.editing_session() && selection_.editing_session()->surface == core::SurfaceId::block(*selection_.focused_block()))
-      if (auto caret = caret_text_position(*selection_.focused_block())) selection = core::DocumentSelection{*caret, *caret};
+    else if (selection_.focused_block() && selection_.editing_session() &&
+             selection_.editing_session()->surface == core::SurfaceId::block(*selection_.focused_block()))
+      if (auto caret = caret_text_position(*selection_.focused_block()))
+        selection = core::DocumentSelection{*caret, *caret};
   }
   PayloadCommitRequest req;
   req.ops.push_back(core::BlockEditOperation{core::block_op::ReplacePayload{id, r->kind, r->payload, new_kind, new_payload}});
@@ -210,8 +213,8 @@ std::expected<bool, RuntimeError> DocumentRuntime::remove_block_and_refocus(Bloc
 std::expected<void, RuntimeError> DocumentRuntime::reset_sole_block(BlockId id) {
   core::RichBlockKind kind = core::RichBlockKind::paragraph();
   const auto current = block_kind(id);
-  if (structure_.index().len() > 0 && structure_.index().ids[0] == id && current && current->is(core::RichBlockKind::Variant::Heading) &&
-      current->level() == 1)
+  if (structure_.index().len() > 0 && structure_.index().ids[0] == id && current &&
+      current->is(core::RichBlockKind::Variant::Heading) && current->level() == 1)
     kind = core::RichBlockKind::heading(1);
   PLATFORM_TRY_VOID(set_block_content_local(id, core::TransactionKind::BlockStructureChange, core::TransactionOrigin::User, kind,
                                     core::BlockPayload::rich_text({{}})));

@@ -256,7 +256,8 @@ TEST(PasteMarkdown, OverCrossBlockSelectionAndUndo) {
   auto rt = tree_doc();
   const auto before = shape(rt);
   ASSERT_TRUE(rt.place_edit_caret(2, 0));
-  rt.selection().set_document_selection(core::DocumentSelection{{2, 5, core::TextAffinity::Downstream}, {4, 1, core::TextAffinity::Downstream}});
+  rt.selection().set_document_selection(
+      core::DocumentSelection{{2, 5, core::TextAffinity::Downstream}, {4, 1, core::TextAffinity::Downstream}});
   ASSERT_EQ(paste(rt, "X"), true);
   EXPECT_EQ(text(rt, 2), "HelloX");
   // 3 and 4 are gone; 5 (below the end block) comes back as a sibling of 2.

@@ -101,7 +101,8 @@ bool DocumentRuntime::can_outdent_focused() const {
     auto m = data_.text_models().find(id);
     if (m == data_.text_models().end()) return false;
     const std::string& text = m->second.text;
-    std::uint64_t caret = selection_.editing_session() && selection_.focused_block() == id ? selection_.editing_session()->caret() : 0;
+    std::uint64_t caret =
+        selection_.editing_session() && selection_.focused_block() == id ? selection_.editing_session()->caret() : 0;
     caret = std::min<std::uint64_t>(caret, text.size());
     const auto nl = caret == 0 ? std::string::npos : text.rfind('\n', caret - 1);
     const std::uint64_t line_start = nl == std::string::npos ? 0 : nl + 1;

@@ -239,7 +239,8 @@ TEST(UpdateDerivedIndexes, MatchesARebuildAfterRandomSplices) {
           // keeps its own and the block is noted for the next update.
           const std::size_t p = rt.structure().visible().structure_positions[v];
           records[p].layout_meta.measured_height = 60.25 + static_cast<double>(step);
-          test_fixtures::structure_index_of(rt).layout_metas[p].measured_height = records[p].layout_meta.measured_height;
+          test_fixtures::structure_index_of(rt).layout_metas[p].measured_height =
+              records[p].layout_meta.measured_height;
           rt.note_stale_layout(rt.structure().visible().ids[v]);
         }
         if (what == 0 || what == 1) {

@@ -71,7 +71,8 @@ class DocumentData {
   // `raise_floor`) later transaction ids start above it.
   void note_transaction(std::uint64_t id, bool raise_floor) {
     last_transaction_id_ = id;
-    if (raise_floor) next_transaction_id_ = std::max(next_transaction_id_, platform::base::saturating_add<std::uint64_t>(id, 1));
+    if (raise_floor)
+      next_transaction_id_ = std::max(next_transaction_id_, platform::base::saturating_add<std::uint64_t>(id, 1));
   }
   void bump_revision() { revision_ = platform::base::saturating_add<std::uint64_t>(revision_, 1); }
   // Overrides the revision as a restored session or a test sets it up.
@@ -94,7 +95,9 @@ class DocumentData {
       block_attrs_.erase(id);
     }
   }
-  void set_table_runtime(BlockId id, SharedTableRuntime table) { table_runtimes_.insert_or_assign(id, std::move(table)); }
+  void set_table_runtime(BlockId id, SharedTableRuntime table) {
+    table_runtimes_.insert_or_assign(id, std::move(table));
+  }
   // The block is no table any more: its runtime and measured value go.
   void drop_table(BlockId id) {
     table_runtimes_.erase(id);
@@ -122,12 +125,15 @@ class DocumentData {
   // `none` removes the thread.
   void set_comment_thread(std::uint64_t thread_id, std::optional<core::CommentThreadSnapshot> thread) {
     if (thread) {
-      comment_threads_.insert_or_assign(thread_id, std::make_shared<const core::CommentThreadSnapshot>(std::move(*thread)));
+      comment_threads_.insert_or_assign(thread_id,
+                                        std::make_shared<const core::CommentThreadSnapshot>(std::move(*thread)));
     } else {
       comment_threads_.erase(thread_id);
     }
   }
-  void set_asset(std::uint64_t asset_id, core::AssetSnapshot asset) { assets_.insert_or_assign(asset_id, std::move(asset)); }
+  void set_asset(std::uint64_t asset_id, core::AssetSnapshot asset) {
+    assets_.insert_or_assign(asset_id, std::move(asset));
+  }
   void set_block_assets(BlockId id, std::set<std::uint64_t> asset_ids) {
     block_assets_.insert_or_assign(id, std::move(asset_ids));
   }

@@ -177,7 +177,8 @@ BlockId DocumentRuntime::allocate_block_id() {
 
 std::optional<RichBlockKind> DocumentRuntime::block_kind(BlockId id) const {
   if (const ResidentPayload* r = resident(id)) return r->kind;
-  if (auto p = structure_.index().position_of(id)) return core::rich_block_kind_from_u16_tag(structure_.index().kind_tags[*p]);
+  if (auto p = structure_.index().position_of(id))
+    return core::rich_block_kind_from_u16_tag(structure_.index().kind_tags[*p]);
   return std::nullopt;
 }
 
@@ -232,7 +233,8 @@ bool DocumentRuntime::ai_preview_is_current(const InlineAiPreview& p) const {
   }
   if (selection_.document_selection() || !selection_.selected_blocks().empty()) return false;
   if (!p.caret) return true;
-  return selection_.editing_session() && selection_.focused_block() == p.caret->first && selection_.editing_session()->caret() == p.caret->second;
+  return selection_.editing_session() && selection_.focused_block() == p.caret->first &&
+         selection_.editing_session()->caret() == p.caret->second;
 }
 
 }  // namespace tovrel::runtime

@@ -323,40 +323,40 @@ class DocumentRuntime {
   [[nodiscard]] std::expected<std::vector<std::pair<BlockId, std::uint64_t>>, RuntimeError> ai_target_versions(
       const std::vector<BlockId>& targets) const;
 
-  // ---- edit surfaces (edit_surface.cpp) ----
-  // The surface and range a text edit applies to: a caption or collection title
-  // being edited, else the edited table cell, else the focused block's text
-  // (an explicit range replaces the focused range); none without an edit target.
-  std::optional<PlatformEditSurface> resolve_platform_edit_surface(
-      std::optional<std::pair<std::uint64_t, std::uint64_t>> explicit_range) const;
-  // The surface's current text, or none when it no longer resolves.
-  std::optional<TextTarget> resolve_text_target(const core::SurfaceId& surface) const;
-  // Settles caret state left pending by earlier caret moves; called before a
-  // paste edits text.
-  void commit_pending_selection();
+    // ---- edit surfaces (edit_surface.cpp) ----
+    // The surface and range a text edit applies to: a caption or collection title
+    // being edited, else the edited table cell, else the focused block's text
+    // (an explicit range replaces the focused range); none without an edit target.
+    std::optional<PlatformEditSurface> resolve_platform_edit_surface(
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> explicit_range) const;
+    // The surface's current text, or none when it no longer resolves.
+    std::optional<TextTarget> resolve_text_target(const core::SurfaceId& surface) const;
+    // Settles caret state left pending by earlier caret moves; called before a
+    // paste edits text.
+    void commit_pending_selection();
 
-  // ---- selection queries (selection_queries.cpp) ----
-  std::optional<SelectionSpan> selection_block_span() const;
-  std::optional<SelectedRichText> selected_rich_text() const;
-  MarkCoverage selection_mark_state(const core::InlineMark& mark) const;
-  std::optional<SelectionHydrationPlan> selection_hydration_plan() const;
-  // The selection's endpoints and the blocks it covers in document order
-  // (selected blocks with their subtrees); none when nothing is selected.
-  std::optional<MaterializedSelection> materialize_selection() const;
+    // ---- selection queries (selection_queries.cpp) ----
+    std::optional<SelectionSpan> selection_block_span() const;
+    std::optional<SelectedRichText> selected_rich_text() const;
+    MarkCoverage selection_mark_state(const core::InlineMark& mark) const;
+    std::optional<SelectionHydrationPlan> selection_hydration_plan() const;
+    // The selection's endpoints and the blocks it covers in document order
+    // (selected blocks with their subtrees); none when nothing is selected.
+    std::optional<MaterializedSelection> materialize_selection() const;
 
- private:
-  // The coordinator's own implementation files (the transaction path, undo
-  // and redo) reach the parts through it; see runtime_parts.h.
-  friend struct RuntimeParts;
+   private:
+    // The coordinator's own implementation files (the transaction path, undo
+    // and redo) reach the parts through it; see runtime_parts.h.
+    friend struct RuntimeParts;
 
-  bool focus_is_current() const;
+    bool focus_is_current() const;
 
-  DocumentData data_;
-  StructureState structure_;
-  LayoutState layout_;
-  PayloadState payloads_;
-  SelectionState selection_;
-  HistoryState history_;
+    DocumentData data_;
+    StructureState structure_;
+    LayoutState layout_;
+    PayloadState payloads_;
+    SelectionState selection_;
+    HistoryState history_;
 };
 
 // The stored-document page policy and the demo document's.

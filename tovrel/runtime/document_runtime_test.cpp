@@ -196,8 +196,10 @@ TEST(DocumentRuntime, ViewportRangesOfALongColumn) {
   EXPECT_EQ(r.visible, (Range64{5000, 5041}));
   EXPECT_EQ(r.prefetch, (Range64{4960, 5081}));
   EXPECT_EQ(r.pages, (Range64{4, 6}));
-  edit_scroll(rt, [&](ScrollState& s) { s.overscan_mode = 1; });
-  edit_scroll(rt, [&](ScrollState& s) { s.viewport_height = 200; });
+  edit_scroll(rt, [&](ScrollState& s) {
+    s.overscan_mode = 1;
+    s.viewport_height = 200;
+  });
   r = rt.viewport_block_ranges();
   EXPECT_EQ(r.prefetch.start, 4980u);  // the block at 100000 - 384
   EXPECT_EQ(r.prefetch.end, (100000u + 200 + 100) / 20 + 1);
@@ -349,10 +351,7 @@ TEST(DocumentRuntime, ProjectionWithoutResidentBlocksIsOnePlaceholder) {
 
 TEST(DocumentRuntime, CompositionShowsInTheProjection) {
   DocumentRuntime rt = build({rec(1, RichBlockKind::paragraph())}, {payload(1, RichBlockKind::paragraph(), rich("abcd"))});
-  rt.selection().set_focused_block(1);
-  rt.selection().set_focused_content_version(1);
-  rt.selection().set_editing_session(EditingSession{});
-  edit_session(rt, [&](EditingSession& s) { s.surface = core::SurfaceId::block(1); });
+  open_block_session(rt, 1, 1);
   EXPECT_FALSE(rt.composed_focus_text());
   struct Case { std::uint64_t s, e; std::string pre, out; };
   for (const Case& c : {Case{1, 3, "XY", "aXYd"}, Case{1, 3, "", "ad"}, Case{2, 2, "X", "abXcd"}}) {

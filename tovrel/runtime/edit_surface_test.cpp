@@ -128,8 +128,10 @@ TEST(EditSurface, PlatformEditSurfacePicksTheEditedText) {
     return [=](DocumentRuntime& rt) {
       ASSERT_TRUE(rt.place_edit_caret(id, 0));
       edit_session(rt, [&](EditingSession& e) { e.surface = s; });
-      edit_session(rt, [&](EditingSession& s) { s.range_start = r.first; });
-      edit_session(rt, [&](EditingSession& s) { s.range_end = r.second; });
+      edit_session(rt, [&](EditingSession& s) {
+        s.range_start = r.first;
+        s.range_end = r.second;
+      });
     };
   };
   auto cell = [](std::uint64_t row, std::uint64_t col, std::optional<Range> selection) {
@@ -170,9 +172,11 @@ TEST(EditSurface, MultiByteRangesSnapToCharacters) {
                     return core::BlockPayload(image);
                   }())});
   ASSERT_TRUE(rt.place_edit_caret(1, 0));
-  edit_session(rt, [&](EditingSession& s) { s.surface = SurfaceId::image_caption(1); });
-  edit_session(rt, [&](EditingSession& s) { s.range_start = 1; });
-  edit_session(rt, [&](EditingSession& s) { s.range_end = 3; });
+  edit_session(rt, [&](EditingSession& s) {
+    s.surface = SurfaceId::image_caption(1);
+    s.range_start = 1;
+    s.range_end = 3;
+  });
   EXPECT_EQ(rt.resolve_platform_edit_surface(std::nullopt), (PlatformEditSurface{SurfaceId::image_caption(1), 0, 3}));
   edit_session(rt, [&](EditingSession& s) { s.range_end = 1; });
   EXPECT_EQ(rt.resolve_platform_edit_surface(std::nullopt), (PlatformEditSurface{SurfaceId::image_caption(1), 0, 0}))

@@ -86,7 +86,8 @@ std::expected<bool, RuntimeError> DocumentRuntime::queue_measured_height(BlockId
   auto pos = structure_.index().position_of(id);
   if (!pos) return false;
   std::optional<double> indexed;
-  if (auto v = structure_.visible().position_of(structure_.index(), id); v && *v < layout_.heights().len()) indexed = layout_.heights().heights()[*v];
+  if (auto v = structure_.visible().position_of(structure_.index(), id); v && *v < layout_.heights().len())
+    indexed = layout_.heights().heights()[*v];
   const double metadata = effective_height(structure_.index().layout_metas[*pos]);
   if ((!indexed || within(*indexed, height, tol)) && within(metadata, height, tol)) {
     layout_.drop_pending_height(id);
@@ -95,10 +96,11 @@ std::expected<bool, RuntimeError> DocumentRuntime::queue_measured_height(BlockId
     return false;
   }
   layout_.queue_height(id, PendingHeight{version, height, exact});
-  if (image_trace) trace_image_resize("height.queued", fmt::format("block={} version={} indexed={} metadata={:.2f} next={:.2f} "
-                                                  "pending={} ",
-                                                  id, version, indexed_text(indexed), metadata, height,
-                                                  layout_.pending_heights().size()));
+  if (image_trace)
+    trace_image_resize("height.queued", fmt::format("block={} version={} indexed={} metadata={:.2f} next={:.2f} "
+                                                    "pending={} ",
+                                                    id, version, indexed_text(indexed), metadata, height,
+                                                    layout_.pending_heights().size()));
   return true;
 }
 
@@ -110,9 +112,10 @@ std::expected<bool, RuntimeError> DocumentRuntime::apply_height_flush(HeightFlus
     if (auto l = layout_.heights().locate(layout_.scroll().global_y)) anchor = {l->index, l->offset};
   }
   auto taken = layout_.take_pending_heights();
-  if (image_trace) trace_image_resize("height.flush_begin", fmt::format("priority={} pending={} scroll_top={:.2f} total={:.2f}",
-                                                       height_flush_priority_name(priority), taken.size(),
-                                                       layout_.scroll().global_y, layout_.pages().total()));
+  if (image_trace)
+    trace_image_resize("height.flush_begin", fmt::format("priority={} pending={} scroll_top={:.2f} total={:.2f}",
+                                                         height_flush_priority_name(priority), taken.size(),
+                                                         layout_.scroll().global_y, layout_.pages().total()));
   bool changed = false, index_changed = false, restore_anchor = false;
   std::set<std::uint64_t> touched_pages;
   for (const auto& [id, entry] : taken) {
@@ -156,18 +159,20 @@ std::expected<bool, RuntimeError> DocumentRuntime::apply_height_flush(HeightFlus
   }
   if (!changed) return false;
   if (!index_changed) {
-    if (image_trace) trace_image_resize("height.flush_end",
-                       fmt::format("priority={} metadata_only=true total={:.2f} displayed_total={:.2f} "
-                                   "scroll_top={:.2f}",
-                                   height_flush_priority_name(priority), layout_.pages().total(),
-                                   layout_.scroll().previous_total_height, layout_.scroll().global_y));
+    if (image_trace)
+      trace_image_resize("height.flush_end",
+                         fmt::format("priority={} metadata_only=true total={:.2f} displayed_total={:.2f} "
+                                     "scroll_top={:.2f}",
+                                     height_flush_priority_name(priority), layout_.pages().total(),
+                                     layout_.scroll().previous_total_height, layout_.scroll().global_y));
     return true;
   }
   for (std::uint64_t page : touched_pages) {
     const double before = layout_.pages().pages()[page].height;
     if (auto ok = refresh_page(page); !ok) return std::unexpected(ok.error());
-    if (image_trace) trace_image_resize("page.synchronized", fmt::format("page={} before={:.2f} after={:.2f}", page, before,
-                                                        layout_.pages().pages()[page].height));
+    if (image_trace)
+      trace_image_resize("page.synchronized", fmt::format("page={} before={:.2f} after={:.2f}", page, before,
+                                                          layout_.pages().pages()[page].height));
   }
   const double total = layout_.pages().total() + bottom_padding(layout_.scroll().viewport_height);
   if (!std::isfinite(total) || std::signbit(total)) {
@@ -184,14 +189,16 @@ std::expected<bool, RuntimeError> DocumentRuntime::apply_height_flush(HeightFlus
       if (auto ok = set_global_y(target); !ok) return std::unexpected(runtime_error::Scroll{ok.error()});
     }
   }
-  if (image_trace) trace_image_resize("height.flush_end",
-                     fmt::format("priority={} total={:.2f} displayed_total={:.2f} scroll_top={:.2f} "
-                                 "restore_anchor={}",
-                                 height_flush_priority_name(priority), total, layout_.scroll().previous_total_height,
-                                 layout_.scroll().global_y, restore_anchor));
+  if (image_trace)
+    trace_image_resize("height.flush_end",
+                       fmt::format("priority={} total={:.2f} displayed_total={:.2f} scroll_top={:.2f} "
+                                   "restore_anchor={}",
+                                   height_flush_priority_name(priority), total, layout_.scroll().previous_total_height,
+                                   layout_.scroll().global_y, restore_anchor));
   if (layout_trace_on()) {
-    layout_trace_print("height.flush", fmt::format("global_change=true total={:.2f} scroll_top={:.2f} restore_anchor={}",
-                                                   total, layout_.scroll().global_y, restore_anchor));
+    layout_trace_print("height.flush",
+                       fmt::format("global_change=true total={:.2f} scroll_top={:.2f} restore_anchor={}", total,
+                                   layout_.scroll().global_y, restore_anchor));
   }
   return true;
 }

@@ -92,7 +92,6 @@ void mark_layout_stale(DocumentRuntime& rt, BlockId id, std::optional<std::uint6
   rt.note_stale_layout(id);
 }
 
-
 }  // namespace
 
 std::pair<core::EditOperation, core::EditOperation> pre_applied_text_operations(const PreAppliedTextEdit& e) {
@@ -142,7 +141,8 @@ void DocumentRuntime::commit_typed_character(core::EditTransaction t, const core
   if (surface.kind == core::SurfaceId::Kind::Ephemeral) platform::base::fatal(kEphemeralTarget);
   const BlockId id = surface.block_id;
   auto model = data_.text_models().find(id);
-  if (model == data_.text_models().end()) platform::base::fatal(fmt::format("missing typed text surface for block {}", id));
+  if (model == data_.text_models().end())
+    platform::base::fatal(fmt::format("missing typed text surface for block {}", id));
   const TextModel& m = model->second;
   std::vector<core::InlineSpan> typed;
   if (m.kind == TextModel::Kind::Rich) {
@@ -151,7 +151,8 @@ void DocumentRuntime::commit_typed_character(core::EditTransaction t, const core
     typed.push_back(core::InlineSpan{m.text.substr(offset, 1), {}});
   }
   if (typed.empty()) platform::base::fatal(fmt::format("missing typed text surface for block {}", id));
-  if (!structure_.index().position_of(id)) platform::base::fatal(fmt::format("missing layout metadata for block {}", id));
+  if (!structure_.index().position_of(id))
+    platform::base::fatal(fmt::format("missing layout metadata for block {}", id));
   t.ops = core::make_shared_operations({replace_spans(surface, offset, offset, {}, typed)});
   t.inverse_ops = core::make_shared_operations({replace_spans(surface, offset, offset + 1, std::move(typed), {})});
   journal_local(std::move(t));

@@ -176,7 +176,8 @@ PasteOutcome DocumentRuntime::replace_focused_range_with_rich_text_spans(const s
         "replace_focused_range_with_rich_text_spans.end",
         fmt::format("block={} caret_after={} content_version={} text_len={}", id,
                     platform::base::debug(selection_.focused_block() == id ? std::optional(caret) : std::nullopt),
-                    r != nullptr ? r->content_version : 0, model != data_.text_models().end() ? model->second.text.size() : 0));
+                    r != nullptr ? r->content_version : 0,
+                    model != data_.text_models().end() ? model->second.text.size() : 0));
   }
   return true;
 }

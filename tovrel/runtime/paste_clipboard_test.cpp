@@ -191,10 +191,12 @@ Prepare edit_block(BlockId id, std::uint64_t caret) {
 Prepare edit_surface(BlockId id, SurfaceId surface, Range range) {
   return [=](DocumentRuntime& rt) {
     ASSERT_TRUE(rt.place_edit_caret(id, 0));
-    edit_session(rt, [&](EditingSession& s) { s.surface = surface; });
-    edit_session(rt, [&](EditingSession& s) { s.range_start = range.first; });
-    edit_session(rt, [&](EditingSession& s) { s.range_end = range.second; });
-    edit_session(rt, [&](EditingSession& s) { s.set_caret(range.second); });
+    edit_session(rt, [&](EditingSession& s) {
+      s.surface = surface;
+      s.range_start = range.first;
+      s.range_end = range.second;
+      s.set_caret(range.second);
+    });
   };
 }
 Prepare edit_cell(std::uint64_t row, std::uint64_t column, Range range) {
@@ -203,8 +205,10 @@ Prepare edit_cell(std::uint64_t row, std::uint64_t column, Range range) {
     edit_session(rt, [&](EditingSession& s) { s.surface = SurfaceId::table_cell(5, row, column); });
     rt.selection().set_table_cell_focus(TableCellFocus{5, row, column, range.second, {range.second, range.second}, 0});
     rt.selection().set_table_cell_text_selection(range);
-    edit_session(rt, [&](EditingSession& s) { s.range_start = range.first; });
-    edit_session(rt, [&](EditingSession& s) { s.range_end = range.second; });
+    edit_session(rt, [&](EditingSession& s) {
+      s.range_start = range.first;
+      s.range_end = range.second;
+    });
   };
 }
 

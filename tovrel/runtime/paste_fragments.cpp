@@ -61,7 +61,8 @@ PasteOutcome paste_text_fragments(DocumentRuntime& rt, const std::vector<core::C
     tail = core::RichText::splice(end_rich->spans, 0, end, {});
   } else {
     const auto& sel = rt.selection().document_selection();
-    if (rt.selection().focused_range() && rt.selection().focused_range()->first < rt.selection().focused_range()->second) {
+    if (rt.selection().focused_range() &&
+        rt.selection().focused_range()->first < rt.selection().focused_range()->second) {
       start = boundary_up(text, rt.selection().focused_range()->first);
       end = boundary_up(text, rt.selection().focused_range()->second);
     } else if (sel && sel->anchor.block_id == *target_id && sel->focus.block_id == *target_id &&

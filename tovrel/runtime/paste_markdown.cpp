@@ -167,7 +167,8 @@ PastePlan table_planner(DocumentRuntime& rt, std::vector<NewBlock> blocks, const
 PasteOutcome DocumentRuntime::paste_markdown(const MarkdownPasteDocument& document, core::TransactionKind kind,
                                              core::TransactionOrigin origin) {
   std::optional<core::DocumentSelection> before = selection_.document_selection();
-  if (!before && selection_.focused_block() && selection_.editing_session() && selection_.editing_session()->surface == core::SurfaceId::block(*selection_.focused_block()))
+  if (!before && selection_.focused_block() && selection_.editing_session() &&
+      selection_.editing_session()->surface == core::SurfaceId::block(*selection_.focused_block()))
     if (auto caret = caret_text_position(*selection_.focused_block())) before = core::DocumentSelection{*caret, *caret};
   const auto before_blocks = sorted_selected_blocks();
 
@@ -220,7 +221,8 @@ PasteOutcome DocumentRuntime::paste_markdown(const MarkdownPasteDocument& docume
   }
   if (document.blocks.empty()) return false;
 
-  TargetPlace place{*target_id, structure_.index().parents[*pos], structure_.index().depths[*pos], target->kind, target->payload};
+  TargetPlace place{*target_id, structure_.index().parents[*pos], structure_.index().depths[*pos], target->kind,
+                    target->payload};
   const bool has_table = std::any_of(document.blocks.begin(), document.blocks.end(),
                                      [](const NewBlock& b) { return b.kind.is(core::RichBlockKind::Variant::Table); });
   PastePlan plan = has_table ? table_planner(*this, document.blocks, place, prefix, suffix)
@@ -256,8 +258,8 @@ PasteOutcome DocumentRuntime::paste_markdown(const MarkdownPasteDocument& docume
   PLATFORM_TRY_VOID(place_edit_caret(plan.caret_block, plan.caret_offset));
   if (markdown_trace_on()) {
     const std::optional<BlockId> focus = selection_.editing_session() ? selection_.focused_block() : std::nullopt;
-    markdown_trace("apply.done", fmt::format("current_block={} total_blocks={} focus={}", *target_id, structure_.index().len(),
-                                             platform::base::debug(focus)));
+    markdown_trace("apply.done", fmt::format("current_block={} total_blocks={} focus={}", *target_id,
+                                             structure_.index().len(), platform::base::debug(focus)));
   }
   return true;
 }

@@ -48,7 +48,8 @@ std::vector<core::BlockPayloadRecord> DocumentRuntime::resident_payload_snapshot
   for (const auto& [id, handle] : payloads_.residency().resident) {
     core::BlockPayloadRecord r = *handle;
     if (r.kind.is(core::RichBlockKind::Variant::Table)) {
-      if (auto it = data_.table_runtimes().find(id); it != data_.table_runtimes().end()) r.payload = *it->second->payload;
+      if (auto it = data_.table_runtimes().find(id); it != data_.table_runtimes().end())
+        r.payload = *it->second->payload;
     }
     out.push_back(std::move(r));
   }

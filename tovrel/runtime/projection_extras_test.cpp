@@ -133,10 +133,7 @@ class SetCaretInBlock : public ::testing::Test {
                              {payload(1, RichBlockKind::paragraph(), rich("a\xC3\xB1" "be\xCC\x81" "cdefgh")),
                               payload(2, RichBlockKind::paragraph(), rich("other"))});
   void SetUp() override {
-    rt.selection().set_editing_session(EditingSession{});
-    edit_session(rt, [&](EditingSession& s) { s.surface = core::SurfaceId::block(1); });
-    rt.selection().set_focused_block(1);
-    rt.selection().set_focused_content_version(1);
+    open_block_session(rt, 1, 1);
   }
   std::pair<std::uint64_t, std::uint64_t> range() const {
     return {rt.selection().editing_session()->range_start, rt.selection().editing_session()->range_end};
@@ -153,7 +150,8 @@ TEST_F(SetCaretInBlock, SnapsToGraphemesAndExtendsFromTheAnchor) {
   EXPECT_EQ(rt.set_caret_in_block(1, 11, true), true);
   EXPECT_EQ(range(), (std::pair<std::uint64_t, std::uint64_t>{9, 11}));
   EXPECT_FALSE(rt.selection().editing_session()->backward);
-  EXPECT_EQ(rt.selection().document_selection(), (core::DocumentSelection{core::TextPosition{1, 9}, core::TextPosition{1, 11}}));
+  EXPECT_EQ(rt.selection().document_selection(),
+            (core::DocumentSelection{core::TextPosition{1, 9}, core::TextPosition{1, 11}}));
   EXPECT_EQ(rt.set_caret_in_block(1, 8, true), true);  // back past the anchor
   EXPECT_EQ(range(), (std::pair<std::uint64_t, std::uint64_t>{8, 9}));
   EXPECT_TRUE(rt.selection().editing_session()->backward);

@@ -61,7 +61,8 @@ bool ai_preview_ready(const InlineAiPreview& preview) {
 }
 
 std::optional<SelectionSpan> DocumentRuntime::selection_block_span() const {
-  if (selection_.document_selection()) return SelectionSpan{selection_.document_selection()->anchor, selection_.document_selection()->focus};
+  if (selection_.document_selection())
+    return SelectionSpan{selection_.document_selection()->anchor, selection_.document_selection()->focus};
   if (!selection_.selected_blocks().empty()) {
     std::vector<std::pair<std::uint64_t, BlockId>> placed;
     for (BlockId id : selection_.selected_blocks())
@@ -80,7 +81,8 @@ std::optional<SelectionSpan> DocumentRuntime::selection_block_span() const {
 }
 
 std::optional<SelectedRichText> DocumentRuntime::selected_rich_text() const {
-  if (selection_.document_selection() && selection_.document_selection()->anchor.block_id != selection_.document_selection()->focus.block_id)
+  if (selection_.document_selection() &&
+      selection_.document_selection()->anchor.block_id != selection_.document_selection()->focus.block_id)
     return std::nullopt;
   const auto surface = editing_surface();
   if (surface && (surface->kind == SurfaceKind::ImageCaption || surface->kind == SurfaceKind::CollectionTitle)) {
@@ -89,7 +91,8 @@ std::optional<SelectedRichText> DocumentRuntime::selected_rich_text() const {
     const ResidentPayload* focused = selection_.focused_block() ? resident(*selection_.focused_block()) : nullptr;
     if (focused == nullptr || focused->content_version != selection_.focused_content_version()) return std::nullopt;
     const std::string text = core::rich_text_plain_text(target->spans);
-    auto range = character_range(text, selection_.editing_session()->range_start, selection_.editing_session()->range_end);
+    auto range =
+        character_range(text, selection_.editing_session()->range_start, selection_.editing_session()->range_end);
     if (!range) return std::nullopt;
     return cut_rich_text(target->spans, *range);
   }

@@ -63,7 +63,8 @@ TEST(SelectionQueries, BlockSpanTakesTheFirstStateThatApplies) {
     auto rt = sample_doc();
     rt.selection().set_document_selection(c.selection);
     rt.selection().set_selected_blocks(c.blocks);
-    if (c.cell_focus) rt.selection().set_table_cell_focus(TableCellFocus{cell.block_id, cell.row, cell.column, 3, {3, 3}, 0});
+    if (c.cell_focus)
+      rt.selection().set_table_cell_focus(TableCellFocus{cell.block_id, cell.row, cell.column, 3, {3, 3}, 0});
     rt.selection().set_table_cell_text_selection(c.cell_selection);
     EXPECT_EQ(rt.selection_block_span(), c.expected) << c.name;
   }
@@ -89,8 +90,10 @@ struct Focused {
                                                     : spans(content)),
                   payload(2, RichBlockKind::paragraph(), rich("next"))})) {
     EXPECT_TRUE(rt.place_edit_caret(1, 0));
-    edit_session(rt, [&](EditingSession& s) { s.range_start = range.first; });
-    edit_session(rt, [&](EditingSession& s) { s.range_end = range.second; });
+    edit_session(rt, [&](EditingSession& s) {
+      s.range_start = range.first;
+      s.range_end = range.second;
+    });
   }
 };
 
@@ -142,13 +145,17 @@ TEST(SelectionQueries, SelectedRichTextInAnImageCaption) {
   image.caption = {{"Ünder", {InlineMark::italic()}}, {" sky", {}}};
   auto rt = build({rec(1, RichBlockKind(V::Image))}, {payload(1, RichBlockKind(V::Image), image, 4)});
   ASSERT_TRUE(rt.place_edit_caret(1, 0));
-  edit_session(rt, [&](EditingSession& s) { s.surface = core::SurfaceId::image_caption(1); });
-  edit_session(rt, [&](EditingSession& s) { s.range_start = 1; });  // inside "Ü": widened back to 0
-  edit_session(rt, [&](EditingSession& s) { s.range_end = 8; });
+  edit_session(rt, [&](EditingSession& s) {
+    s.surface = core::SurfaceId::image_caption(1);
+    s.range_start = 1;  // inside "Ü": widened back to 0
+    s.range_end = 8;
+  });
   EXPECT_EQ(rt.selected_rich_text(), (SelectedRichText{"Ünder s", {{"Ünder", {InlineMark::italic()}}, {" s", {}}}}));
 
-  edit_session(rt, [&](EditingSession& s) { s.range_start = 8; });
-  edit_session(rt, [&](EditingSession& s) { s.range_end = 1; });
+  edit_session(rt, [&](EditingSession& s) {
+    s.range_start = 8;
+    s.range_end = 1;
+  });
   EXPECT_EQ(rt.selected_rich_text(), std::nullopt) << "first offset not smaller: empty";
 
   edit_session(rt, [&](EditingSession& s) { s.range_start = 0; });

@@ -145,7 +145,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> DocumentRuntime::focused_
   if (!selection_.editing_session() || !selection_.focused_block()) return std::nullopt;
   const auto& s = *selection_.editing_session();
   if (s.range_start != s.range_end) return std::pair{std::min(s.range_start, s.range_end), std::max(s.range_start, s.range_end)};
-  if (selection_.document_selection() && selection_.document_selection()->anchor.block_id == *selection_.focused_block() &&
+  if (selection_.document_selection() &&
+      selection_.document_selection()->anchor.block_id == *selection_.focused_block() &&
       selection_.document_selection()->focus.block_id == *selection_.focused_block() &&
       selection_.document_selection()->anchor.offset != selection_.document_selection()->focus.offset) {
     const auto a = selection_.document_selection()->anchor.offset, f = selection_.document_selection()->focus.offset;

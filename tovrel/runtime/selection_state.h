@@ -89,7 +89,9 @@ class SelectionState {
 
   // ---- pending caret state ----
   void clear_caret_anchors() { pending_caret_anchors_ = {}; }
-  void set_caret_anchors(const std::array<std::optional<std::uint64_t>, 2>& anchors) { pending_caret_anchors_ = anchors; }
+  void set_caret_anchors(const std::array<std::optional<std::uint64_t>, 2>& anchors) {
+    pending_caret_anchors_ = anchors;
+  }
   void set_typing_marks(std::optional<TypingMarks> marks) { typing_marks_ = std::move(marks); }
   void clear_typing_marks() { typing_marks_.reset(); }
   void set_cached_caret(const CachedCaret& caret) { cached_caret_ = caret; }
@@ -126,7 +128,8 @@ void SelectionState::drop_dangling(Exists exists) {
     composition_.reset();
   }
   if (table_cell_focus_ && !exists(table_cell_focus_->block_id)) table_cell_focus_.reset();
-  if (document_selection_ && (!exists(document_selection_->anchor.block_id) || !exists(document_selection_->focus.block_id))) {
+  if (document_selection_ &&
+      (!exists(document_selection_->anchor.block_id) || !exists(document_selection_->focus.block_id))) {
     document_selection_.reset();
   }
 }

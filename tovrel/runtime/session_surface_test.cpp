@@ -16,10 +16,7 @@ DocumentRuntime focused_pair() {
   DocumentRuntime rt = build({rec(1, RichBlockKind::paragraph()), rec(2, RichBlockKind::paragraph())},
                              {payload(1, RichBlockKind::paragraph(), rich("hello world")),
                               payload(2, RichBlockKind::paragraph(), rich("second"))});
-  rt.selection().set_focused_block(1);
-  rt.selection().set_focused_content_version(rt.resident(1)->content_version);
-  rt.selection().set_editing_session(EditingSession{});
-  edit_session(rt, [&](EditingSession& s) { s.surface = core::SurfaceId::block(1); });
+  open_block_session(rt, 1, rt.resident(1)->content_version);
   return rt;
 }
 
@@ -32,7 +29,11 @@ TEST(CompositionBlock, OnlyWhileTheSessionIsCurrent) {
   const Case cases[] = {
       {"current", [](DocumentRuntime&) {}, true},
       {"no composition", [](DocumentRuntime& rt) { rt.selection().set_composition(std::nullopt); }, false},
-      {"block changed under the session", [](DocumentRuntime& rt) { rt.selection().set_focused_content_version(rt.selection().focused_content_version() + 1); }, false},
+      {"block changed under the session",
+       [](DocumentRuntime& rt) {
+         rt.selection().set_focused_content_version(rt.selection().focused_content_version() + 1);
+       },
+       false},
       {"no session", [](DocumentRuntime& rt) { rt.selection().set_editing_session(std::nullopt); }, false},
       {"nothing focused", [](DocumentRuntime& rt) { rt.selection().set_focused_block(std::nullopt); }, false},
   };
@@ -62,8 +63,13 @@ TEST(SessionSurfaceTextForBlock, TheSessionSurfaceOfThatBlockOnly) {
   const Case cases[] = {
       {"own text", [](DocumentRuntime&) {}, 1, "hello world"},
       {"another block", [](DocumentRuntime&) {}, 2, std::nullopt},
-      {"no surface", [](DocumentRuntime& rt) { edit_session(rt, [&](EditingSession& s) { s.surface.reset(); }); }, 1, std::nullopt},
-      {"stale session", [](DocumentRuntime& rt) { rt.selection().set_focused_content_version(rt.selection().focused_content_version() + 1); }, 1, std::nullopt},
+      {"no surface", [](DocumentRuntime& rt) { edit_session(rt, [&](EditingSession& s) { s.surface.reset(); }); }, 1,
+       std::nullopt},
+      {"stale session",
+       [](DocumentRuntime& rt) {
+         rt.selection().set_focused_content_version(rt.selection().focused_content_version() + 1);
+       },
+       1, std::nullopt},
       {"no session", [](DocumentRuntime& rt) { rt.selection().set_editing_session(std::nullopt); }, 1, std::nullopt},
   };
   for (const Case& c : cases) {

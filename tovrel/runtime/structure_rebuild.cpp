@@ -33,13 +33,14 @@ std::expected<void, RuntimeError> DocumentRuntime::update_derived_indexes(std::s
   const std::uint64_t covered = pages.empty() ? 0 : pages.back().block_start_index + pages.back().block_count;
   const std::size_t visible = structure_.visible().count();
   if (structure_.lists().entries.size() != old_len || structure_.visible().visible_of_structure.size() != old_len ||
-      structure_.visible().structure_positions.size() != visible || layout_.heights().len() != visible || covered != visible) {
+      structure_.visible().structure_positions.size() != visible || layout_.heights().len() != visible ||
+      covered != visible) {
     return rebuild_derived_indexes();
   }
 
   const auto update = structure_.update_from(*regions);
-  auto updated = layout_.update(structure_.index().layout_metas, structure_.visible().structure_positions,
-                                update.visible_regions);
+  auto updated =
+      layout_.update(structure_.index().layout_metas, structure_.visible().structure_positions, update.visible_regions);
   if (!updated) return std::unexpected(updated.error());
   // A refused height: the rebuild refuses it the same way and leaves what a
   // refused rebuild leaves.

@@ -72,7 +72,9 @@ class StructureState {
     meta.dirty = true;
   }
   // A content-only transaction writes back the layout record it staged.
-  void set_layout_meta(std::size_t position, const core::BlockLayoutMeta& meta) { index_.layout_metas[position] = meta; }
+  void set_layout_meta(std::size_t position, const core::BlockLayoutMeta& meta) {
+    index_.layout_metas[position] = meta;
+  }
   void set_layout_version(std::size_t position, std::uint64_t version) {
     index_.layout_metas[position].layout_version = version;
   }

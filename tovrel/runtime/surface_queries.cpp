@@ -10,7 +10,8 @@ using core::SurfaceId;
 using V = RichBlockKind::Variant;
 
 bool DocumentRuntime::focus_is_current() const {
-  if (!selection_.editing_session() || !selection_.focused_block() || payloads_.residency().resident.empty()) return false;
+  if (!selection_.editing_session() || !selection_.focused_block() || payloads_.residency().resident.empty())
+    return false;
   const ResidentPayload* r = resident(*selection_.focused_block());
   return r != nullptr && r->content_version == selection_.focused_content_version();
 }
@@ -51,7 +52,8 @@ std::optional<std::string> DocumentRuntime::composed_focus_text() const {
   if (!focus_is_current() || !selection_.composition()) return std::nullopt;
   auto text = surface_text_for_block(selection_.composition()->block_id);
   if (!text) return std::nullopt;
-  const auto [s, e] = core::grapheme_snap_range(*text, selection_.composition()->range_start, selection_.composition()->range_end);
+  const auto [s, e] =
+      core::grapheme_snap_range(*text, selection_.composition()->range_start, selection_.composition()->range_end);
   std::string out;
   out.reserve(s + selection_.composition()->preedit.size() + (text->size() - e));
   out.append(*text, 0, s);
@@ -61,13 +63,14 @@ std::optional<std::string> DocumentRuntime::composed_focus_text() const {
 }
 
 std::optional<core::TextPosition> DocumentRuntime::caret_text_position(BlockId id) const {
-  if (!selection_.editing_session() || selection_.focused_block() != id || payloads_.residency().resident.empty()) return std::nullopt;
+  if (!selection_.editing_session() || selection_.focused_block() != id || payloads_.residency().resident.empty())
+    return std::nullopt;
   const ResidentPayload* r = resident(id);
   if (r == nullptr) return std::nullopt;
   const std::uint64_t offset = selection_.editing_session()->caret();
   core::TextAffinity affinity = core::TextAffinity::Downstream;
-  if (selection_.cached_caret().affinity < 2 && selection_.cached_caret().block_id == id && selection_.cached_caret().offset == offset &&
-      selection_.cached_caret().content_version == r->content_version) {
+  if (selection_.cached_caret().affinity < 2 && selection_.cached_caret().block_id == id &&
+      selection_.cached_caret().offset == offset && selection_.cached_caret().content_version == r->content_version) {
     affinity = static_cast<core::TextAffinity>(selection_.cached_caret().affinity);
   }
   return core::TextPosition{id, offset, affinity};
@@ -83,8 +86,9 @@ std::optional<SurfaceId> DocumentRuntime::editing_surface() const {
 
 bool DocumentRuntime::has_active_selection() const {
   if (!selection_.selected_blocks().empty()) return true;
-  if (selection_.document_selection() && (selection_.document_selection()->anchor.block_id != selection_.document_selection()->focus.block_id ||
-                             selection_.document_selection()->anchor.offset != selection_.document_selection()->focus.offset)) {
+  if (selection_.document_selection() &&
+      (selection_.document_selection()->anchor.block_id != selection_.document_selection()->focus.block_id ||
+       selection_.document_selection()->anchor.offset != selection_.document_selection()->focus.offset)) {
     return true;
   }
   if (selection_.focused_range() && selection_.focused_range()->first < selection_.focused_range()->second) return true;
@@ -102,14 +106,16 @@ bool DocumentRuntime::block_has_no_children(BlockId id) const {
 
 bool DocumentRuntime::focus_targets_text() const {
   if (!selection_.focused_block()) return false;
-  if (selection_.editing_session() && selection_.editing_session()->surface && selection_.editing_session()->surface->kind == SurfaceId::Kind::TableCell) {
+  if (selection_.editing_session() && selection_.editing_session()->surface &&
+      selection_.editing_session()->surface->kind == SurfaceId::Kind::TableCell) {
     return true;
   }
   return !block_descriptor(*selection_.focused_block()).is(V::Table);
 }
 
 bool DocumentRuntime::focus_in_text_block() const {
-  if (selection_.editing_session() && selection_.editing_session()->surface && selection_.editing_session()->surface->kind == SurfaceId::Kind::TableCell) {
+  if (selection_.editing_session() && selection_.editing_session()->surface &&
+      selection_.editing_session()->surface->kind == SurfaceId::Kind::TableCell) {
     return true;
   }
   if (!selection_.focused_block()) return false;
@@ -133,7 +139,8 @@ bool DocumentRuntime::can_transform_block(BlockId id, const RichBlockKind& targe
 
 std::optional<std::vector<core::InlineMark>> DocumentRuntime::pending_typing_marks(const SurfaceId& surface,
                                                                                    std::uint64_t offset) const {
-  if (!selection_.typing_marks() || !selection_.typing_marks()->surface || selection_.typing_marks()->offset != offset) return std::nullopt;
+  if (!selection_.typing_marks() || !selection_.typing_marks()->surface || selection_.typing_marks()->offset != offset)
+    return std::nullopt;
   const SurfaceId& a = *selection_.typing_marks()->surface;
   if (a.kind != surface.kind) return std::nullopt;
   const bool same = a.kind == SurfaceId::Kind::TableCell

@@ -27,7 +27,8 @@ void remeasure_changed_tables(DocumentRuntime& rt, const std::vector<BlockId>& c
     const ResidentPayload* r = rt.resident(id);
     if (r == nullptr || !r->kind.is(V::Table)) continue;
     std::optional<std::uint64_t> layout_version;
-    if (auto p = rt.structure().index().position_of(id)) layout_version = rt.structure().index().layout_metas[*p].layout_version;
+    if (auto p = rt.structure().index().position_of(id))
+      layout_version = rt.structure().index().layout_metas[*p].layout_version;
     (void)rt.reflow_block_height(id);  // a table that cannot be measured keeps its old height
     if (!layout_version) continue;
     if (auto p = rt.structure().index().position_of(id)) rt.restore_layout_version(*p, *layout_version);

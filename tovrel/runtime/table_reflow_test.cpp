@@ -32,7 +32,9 @@ DocumentRuntime fixture() {
   return build(std::move(records), std::move(window), 200.0);
 }
 
-std::size_t visible(const DocumentRuntime& rt, BlockId id) { return *rt.structure().visible().position_of(rt.structure().index(), id); }
+std::size_t visible(const DocumentRuntime& rt, BlockId id) {
+  return *rt.structure().visible().position_of(rt.structure().index(), id);
+}
 double indexed(const DocumentRuntime& rt, BlockId id) { return rt.layout().heights().heights()[visible(rt, id)]; }
 const core::BlockLayoutMeta& meta(const DocumentRuntime& rt, BlockId id) {
   return rt.structure().index().layout_metas[*rt.structure().index().position_of(id)];
@@ -72,7 +74,8 @@ TEST(TableReflow, ChangedTableIsMeasuredFlushedAndKeepsItsLayoutVersion) {
   EXPECT_TRUE(rt.layout().pending_heights().empty());
   EXPECT_EQ(indexed(rt, 1), 40.0);
   // The flush ran with Normal priority: the block at the viewport top stays put.
-  EXPECT_NEAR(rt.layout().scroll().global_y, *rt.layout().heights().prefix_height(visible(rt, top_block)) + offset_in_top, 1e-9);
+  EXPECT_NEAR(rt.layout().scroll().global_y,
+              *rt.layout().heights().prefix_height(visible(rt, top_block)) + offset_in_top, 1e-9);
   EXPECT_NEAR(rt.layout().scroll().global_y, 300.0 + expected - 102.0, 1e-4);
 }
 

@@ -86,11 +86,11 @@ TEST(CaptureTextSnapshot, ScrollAnchorIsTheBlockAtTheViewportTop) {
   };
   DocumentRuntime rt = fifty_blocks();
   // An anchor left from an earlier request must not stand in for the current position.
-  edit_scroll(rt, [&](ScrollState& s) { s.anchor = core::ScrollAnchor{50, 3.0, 100.0}; });
+  rt.layout().set_scroll_anchor(core::ScrollAnchor{50, 3.0, 100.0});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.y);
     ASSERT_TRUE(rt.set_global_y(c.y));
-    edit_scroll(rt, [&](ScrollState& s) { s.anchor = core::ScrollAnchor{50, 3.0, 100.0}; });
+    rt.layout().set_scroll_anchor(core::ScrollAnchor{50, 3.0, 100.0});
     auto s = rt.capture_text_snapshot(7);
     ASSERT_TRUE(s);
     ASSERT_TRUE(s->scroll_anchor);
@@ -122,9 +122,7 @@ TEST(CaptureTextSnapshot, RecordsTheFocusedTableCellOnlyForItsTable) {
       auto s = (rt.*capture)(c.block);
       ASSERT_TRUE(s) << display(s.error());
       ASSERT_EQ(s->table_cell.has_value(), c.has_cell);
-      if (c.has_cell) {
-        EXPECT_EQ(*s->table_cell, *rt.selection().table_cell_focus());
-      }
+      if (c.has_cell) { EXPECT_EQ(*s->table_cell, *rt.selection().table_cell_focus()); }
     }
   }
   rt.selection().set_table_cell_focus(std::nullopt);

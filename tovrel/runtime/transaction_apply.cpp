@@ -26,7 +26,8 @@ std::optional<std::string> check_precondition(const DocumentRuntime& rt, const T
   using K = TransactionPrecondition::Kind;
   switch (p.kind) {
     case K::DocumentRevision:
-      if (rt.data().revision() != p.value) return fmt::format("document revision is {}, expected {}", rt.data().revision(), p.value);
+      if (rt.data().revision() != p.value)
+        return fmt::format("document revision is {}, expected {}", rt.data().revision(), p.value);
       return std::nullopt;
     case K::StructureVersion: {
       const auto v = rt.structure().index().structure_version;
@@ -68,7 +69,9 @@ struct ViewportKeep {
   ScrollState scroll_state;
   std::uint64_t window_start = 0, window_len = 0;
   explicit ViewportKeep(const DocumentRuntime& rt)
-      : scroll_state(rt.layout().scroll()), window_start(rt.payloads().residency().window_start), window_len(rt.payloads().residency().window_len) {}
+      : scroll_state(rt.layout().scroll()),
+        window_start(rt.payloads().residency().window_start),
+        window_len(rt.payloads().residency().window_len) {}
   void restore(DocumentRuntime& rt) const {
     (void)rt.rebuild_derived_indexes();  // the structure it derives from was installed before
     rt.layout().set_scroll(scroll_state);
@@ -284,7 +287,8 @@ void repair_table_cell_focus(DocumentRuntime& rt, const std::vector<core::EditOp
           using O = std::decay_t<decltype(o)>;
           auto pass = [&](auto&& body) {
             if (!rt.selection().table_cell_focus() || rt.selection().table_cell_focus()->block_id != o.block_id) return;
-            body(rt.selection().table_cell_focus()->row, rt.selection().table_cell_focus()->column, rt.selection().table_cell_focus()->caret_offset);
+            body(rt.selection().table_cell_focus()->row, rt.selection().table_cell_focus()->column,
+                 rt.selection().table_cell_focus()->caret_offset);
           };
           auto dims = [&]() -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
             auto it = rt.data().table_runtimes().find(o.block_id);

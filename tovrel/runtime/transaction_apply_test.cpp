@@ -81,7 +81,8 @@ TEST(TransactionApply, PreconditionsAreCheckedInOrderWithTheirTexts) {
     std::string text;
   } cases[] = {
       {{{P::Kind::DocumentRevision, rt.data().revision() + 1, 0}},
-       fmt::format("transaction precondition #0 failed: document revision is {}, expected {}", rt.data().revision(), rt.data().revision() + 1)},
+       fmt::format("transaction precondition #0 failed: document revision is {}, expected {}", rt.data().revision(),
+                   rt.data().revision() + 1)},
       {{{P::Kind::BlockExists, 1, 0}, {P::Kind::StructureVersion, sv + 9, 0}, {P::Kind::BlockExists, 99, 0}},
        fmt::format("transaction precondition #1 failed: structure version is {}, expected {}", sv, sv + 9)},
       {{{P::Kind::BlockContentVersion, 2, 3}},

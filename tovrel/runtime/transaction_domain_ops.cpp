@@ -62,8 +62,9 @@ std::vector<core::CollectionRecordSnapshot>& staged_records(const DocumentRuntim
   if (it != s.collection_records.end()) return it->second;
   auto live = rt.data().collection_records().find(collection_id);
   return s.collection_records
-      .emplace(collection_id, live == rt.data().collection_records().end() ? std::vector<core::CollectionRecordSnapshot>{}
-                                                                   : live->second)
+      .emplace(collection_id, live == rt.data().collection_records().end()
+                                  ? std::vector<core::CollectionRecordSnapshot>{}
+                                  : live->second)
       .first->second;
 }
 
@@ -248,7 +249,8 @@ StageResult validate_comment_anchor(const DocumentRuntime& rt, TransactionStagin
 std::optional<core::CommentThreadSnapshot> current_thread(const DocumentRuntime& rt, const TransactionStaging& s,
                                                           std::uint64_t id) {
   if (auto it = s.comment_threads.find(id); it != s.comment_threads.end()) return it->second;
-  if (auto it = rt.data().comment_threads().find(id); it != rt.data().comment_threads().end() && it->second) return *it->second;
+  if (auto it = rt.data().comment_threads().find(id); it != rt.data().comment_threads().end() && it->second)
+    return *it->second;
   return std::nullopt;
 }
 

@@ -34,7 +34,8 @@ std::expected<StagedBlock*, std::string> stage_block(const DocumentRuntime& rt, 
   if (r == nullptr) return std::unexpected(fmt::format("payload for block {} is not hydrated", id));
   StagedBlock copy = *r;
   if (copy.kind.is(core::RichBlockKind::Variant::Table)) {
-    if (auto t = rt.data().table_runtimes().find(id); t != rt.data().table_runtimes().end() && t->second && t->second->payload) {
+    if (auto t = rt.data().table_runtimes().find(id);
+        t != rt.data().table_runtimes().end() && t->second && t->second->payload) {
       copy.payload = *t->second->payload;
     }
   }

@@ -209,7 +209,8 @@ std::expected<TextUndoSnapshot, RuntimeError> DocumentRuntime::capture_text_undo
   s.kind = r->kind;
   s.payload = r->payload;
   if (s.kind.is(core::RichBlockKind::Variant::Table)) {
-    if (auto it = data_.table_runtimes().find(id); it != data_.table_runtimes().end() && it->second && it->second->payload) {
+    if (auto it = data_.table_runtimes().find(id);
+        it != data_.table_runtimes().end() && it->second && it->second->payload) {
       s.payload = *it->second->payload;
     }
   }
@@ -222,8 +223,10 @@ std::expected<TextUndoSnapshot, RuntimeError> DocumentRuntime::capture_text_undo
     s.range_end = selection_.editing_session()->range_end;
     s.backward = selection_.editing_session()->backward;
   }
-  if (selection_.table_cell_focus() && selection_.table_cell_focus()->block_id == id) s.table_cell = selection_.table_cell_focus();
-  if (selection_.document_selection() && selection_.document_selection()->focus.block_id == id) s.pending_selection = selection_.document_selection();
+  if (selection_.table_cell_focus() && selection_.table_cell_focus()->block_id == id)
+    s.table_cell = selection_.table_cell_focus();
+  if (selection_.document_selection() && selection_.document_selection()->focus.block_id == id)
+    s.pending_selection = selection_.document_selection();
   s.scroll_anchor = layout_.scroll().anchor;
   s.scroll_y = layout_.scroll().global_y;
   return s;

@@ -152,7 +152,8 @@ std::expected<HistoryStepResult, RuntimeError> DocumentRuntime::undo() { return 
 std::expected<HistoryStepResult, RuntimeError> DocumentRuntime::redo() { return history_step(*this, false); }
 
 std::optional<UndoEntry> DocumentRuntime::take_pending_undo_snapshot() {
-  UndoEntry* e = find_entry(history_.edit_undo(), [](const UndoEntry& x) { return x.kind == UndoEntry::Kind::PendingSnapshot; });
+  UndoEntry* e =
+      find_entry(history_.edit_undo(), [](const UndoEntry& x) { return x.kind == UndoEntry::Kind::PendingSnapshot; });
   if (e == nullptr) return std::nullopt;
   seal_typing_merge(*e);
   UndoEntry out = *e;

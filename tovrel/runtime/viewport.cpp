@@ -29,7 +29,8 @@ std::expected<void, RuntimeError> DocumentRuntime::refresh_page(std::uint64_t pa
 
 std::optional<ViewportLocation> DocumentRuntime::locate_y(double y) const {
   if (std::isfinite(y)) {
-    y = std::min(std::max(layout_.scroll().model_total_height - layout_.scroll().viewport_height, 0.0), std::max(y, 0.0));
+    y = std::min(std::max(layout_.scroll().model_total_height - layout_.scroll().viewport_height, 0.0),
+                 std::max(y, 0.0));
   } else {
     y = layout_.scroll().global_y;
   }
@@ -97,9 +98,11 @@ ViewportRanges DocumentRuntime::viewport_block_ranges() const {
 bool DocumentRuntime::range_resident(std::uint64_t start, std::uint64_t end) const {
   if (start >= end) return true;
   const std::uint64_t win_end = payloads_.residency().window_start + payloads_.residency().window_len;
-  if (start < payloads_.residency().window_start || end > win_end || payloads_.residency().resident.empty()) return false;
+  if (start < payloads_.residency().window_start || end > win_end || payloads_.residency().resident.empty())
+    return false;
   for (std::uint64_t p = start; p < end; ++p) {
-    if (p >= structure_.visible().count() || !payloads_.residency().is_resident(structure_.visible().ids[p])) return false;
+    if (p >= structure_.visible().count() || !payloads_.residency().is_resident(structure_.visible().ids[p]))
+      return false;
   }
   return true;
 }
@@ -144,15 +147,14 @@ void DocumentRuntime::project_placeholder_window(std::pair<std::uint64_t, std::u
   payloads_.set_projection_frame(std::move(f));
 }
 
-std::expected<void, ScrollTargetError> DocumentRuntime::set_global_y(double y) {
-  return layout_.set_global_y(y);
-}
+std::expected<void, ScrollTargetError> DocumentRuntime::set_global_y(double y) { return layout_.set_global_y(y); }
 
 std::expected<void, RuntimeError> DocumentRuntime::apply_scroll_anchor(const std::optional<core::ScrollAnchor>& anchor,
                                                                       double global_y) {
   double y = global_y;
   if (anchor) {
-    if (auto p = structure_.visible().position_of(structure_.index(), anchor->block_id); p && *p <= layout_.heights().len()) {
+    if (auto p = structure_.visible().position_of(structure_.index(), anchor->block_id);
+        p && *p <= layout_.heights().len()) {
       y = *layout_.heights().prefix_height(*p) + anchor->offset_in_block - anchor->viewport_y;
     }
   }

@@ -90,7 +90,8 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
   const bool any_resident_map = !payloads_.residency().resident.empty();
   bool full = range_resident(start, end);
   if (!full && window_start < end0 && any_resident_map) {
-    for (std::uint64_t p = start; p < end && !full; ++p) full = payloads_.residency().is_resident(structure_.visible().ids[p]);
+    for (std::uint64_t p = start; p < end && !full; ++p)
+      full = payloads_.residency().is_resident(structure_.visible().ids[p]);
   }
   if (!full) return project_block_heights(core_start, core_end, start, end);
 
@@ -137,7 +138,8 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
   rw.local_height_count = rw.local_heights.size();
   if (rw.local_height_count != n_w) invariant("projection render window is valid");
   rw.block_lookup.reserve(n_w);
-  for (std::uint64_t i = start; i < end; ++i) rw.block_lookup.insert_or_assign(structure_.visible().ids[i], std::pair{structure_.visible().ids[i], 1u});
+  for (std::uint64_t i = start; i < end; ++i)
+    rw.block_lookup.insert_or_assign(structure_.visible().ids[i], std::pair{structure_.visible().ids[i], 1u});
 
   // 7. Selection spans by block.
   std::unordered_map<BlockId, BlockSelectionSpan> spans;
@@ -201,11 +203,13 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
     b.block_id = id;
     b.visible_index = start + k;
     const std::size_t p = structure_.index().position_of(id).value_or(start + k);
-    if (p >= structure_.index().layout_metas.size()) invariant("projection block range is covered by the global height index");
+    if (p >= structure_.index().layout_metas.size())
+      invariant("projection block range is covered by the global height index");
     const bool focused_here = session && selection_.focused_block() == id;
     if (focused_here && selection_.composition() && selection_.composition()->block_id == id && composed) {
       if (auto text = surface_text_for_block(id)) {
-        const auto [s, e] = core::grapheme_snap_range(*text, selection_.composition()->range_start, selection_.composition()->range_end);
+        const auto [s, e] = core::grapheme_snap_range(*text, selection_.composition()->range_start,
+                                                      selection_.composition()->range_end);
         (void)e;
         b.composition_range = std::pair{s, s + selection_.composition()->preedit.size()};
       }
@@ -289,12 +293,13 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
         b.table = std::shared_ptr<const core::TablePayload>(b.payload, t);
       }
     }
-    if (b.table && composed && selection_.composition() && selection_.table_cell_focus() && selection_.composition()->block_id == id &&
-        selection_.table_cell_focus()->block_id == id) {
+    if (b.table && composed && selection_.composition() && selection_.table_cell_focus() &&
+        selection_.composition()->block_id == id && selection_.table_cell_focus()->block_id == id) {
       auto priv = std::make_shared<core::TablePayload>(*b.table);
       if (selection_.table_cell_focus()->row < priv->rows.size() &&
           selection_.table_cell_focus()->column < priv->rows[selection_.table_cell_focus()->row].cells.size()) {
-        priv->rows[selection_.table_cell_focus()->row].cells[selection_.table_cell_focus()->column].spans = {core::InlineSpan{*composed, {}}};
+        priv->rows[selection_.table_cell_focus()->row].cells[selection_.table_cell_focus()->column].spans = {
+            core::InlineSpan{*composed, {}}};
       }
       b.table = std::move(priv);
       b.payload_source = TableSource::Runtime;
@@ -323,7 +328,8 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
     b.in_block_selection = in_block_selection.contains(id);
     b.focused = focused_here;
     if (focused_here) b.caret_offset = selection_.editing_session()->caret();
-    b.touched = session && !selection_.editing_session()->touched_blocks.empty() && selection_.editing_session()->touched_blocks.contains(id);
+    b.touched = session && !selection_.editing_session()->touched_blocks.empty() &&
+                selection_.editing_session()->touched_blocks.contains(id);
     if (auto pos = caret_text_position(id)) b.caret_affinity = static_cast<std::uint8_t>(pos->affinity);
     if (b.touched) ++w.touched_count;
     w.blocks.push_back(std::move(b));
@@ -344,8 +350,9 @@ ProjectionWindow DocumentRuntime::build_window_projection(std::uint64_t core_sta
   if (selection_.ai_preview() && ai_preview_is_current(*selection_.ai_preview())) {
     std::optional<BlockId> target;
     if (selection_.ai_preview()->target) {
-      auto o = core::order_selection_endpoints({selection_.ai_preview()->target->first, selection_.ai_preview()->target->second},
-                                               structure_.index().positions);
+      auto o = core::order_selection_endpoints(
+          {selection_.ai_preview()->target->first, selection_.ai_preview()->target->second},
+          structure_.index().positions);
       if (const auto* os = std::get_if<core::OrderedSelection>(&o)) target = os->start.block_id;
     } else if (selection_.ai_preview()->caret) {
       target = selection_.ai_preview()->caret->first;
