@@ -44,8 +44,7 @@ class KnowledgeTree {
   // first: a cycle, a missing ancestor or one outside the workspace and
   // knowledge base is refused.
   [[nodiscard]] std::expected<void, DomainError> check_parent_chain(
-      const KnowledgeNodeId& node_id, const WorkspaceId& workspace_id,
-      const KnowledgeBaseId& knowledge_base_id,
+      const KnowledgeNodeId& node_id, const WorkspaceId& workspace_id, const KnowledgeBaseId& knowledge_base_id,
       const std::optional<KnowledgeNodeId>& parent_id) const;
 
   // children_of lists the nodes placed at `place`, by order key then id.
@@ -55,25 +54,24 @@ class KnowledgeTree {
   // raising its version and setting updated_at_ms, or answers Unchanged when
   // parent and key already match.
   [[nodiscard]] std::expected<PlaceOutcome, DomainError> place_node(const KnowledgeNodeId& node_id,
-                                                      const NodeParent& place, OrderKey order_key,
-                                                      Version expected_version, std::int64_t now_ms);
+                                                                    const NodeParent& place, OrderKey order_key,
+                                                                    Version expected_version, std::int64_t now_ms);
 
   // subtree_ids: the root, then its descendants breadth first, the children
   // of each node in id order.
-  [[nodiscard]] std::expected<std::vector<KnowledgeNodeId>, DomainError> subtree_ids(
-      const KnowledgeNodeId& root) const;
+  [[nodiscard]] std::expected<std::vector<KnowledgeNodeId>, DomainError> subtree_ids(const KnowledgeNodeId& root) const;
 
   // trash_subtree marks every node of `subtree` (root first) deleted at
   // `now_ms`; all or nothing.
   [[nodiscard]] std::expected<void, DomainError> trash_subtree(const KnowledgeNodeId& root,
-                                                 std::span<const KnowledgeNodeId> subtree,
-                                                 Version expected_version, std::int64_t now_ms);
+                                                               std::span<const KnowledgeNodeId> subtree,
+                                                               Version expected_version, std::int64_t now_ms);
 
   // restore_subtree brings the trashed nodes of `subtree` back; a root whose
   // parent is trashed or absent moves to the root level. All or nothing.
   [[nodiscard]] std::expected<void, DomainError> restore_subtree(const KnowledgeNodeId& root,
-                                                   std::span<const KnowledgeNodeId> subtree,
-                                                   Version expected_version, std::int64_t now_ms);
+                                                                 std::span<const KnowledgeNodeId> subtree,
+                                                                 Version expected_version, std::int64_t now_ms);
 
  private:
   KnowledgeNode* find(const KnowledgeNodeId& id);

@@ -25,7 +25,7 @@ inline constexpr std::size_t kTagNameMax = 100;
 
 // check_name returns a copy of the trimmed text, or Empty / TooLong with the label.
 [[nodiscard]] std::expected<std::string, ValueError> check_name(std::string_view text, std::string_view label,
-                                                  std::size_t max);
+                                                                std::size_t max);
 
 [[nodiscard]] std::expected<std::string, ValueError> check_workspace_name(std::string_view text);
 [[nodiscard]] std::expected<std::string, ValueError> validate_knowledge_base_name(std::string_view text);

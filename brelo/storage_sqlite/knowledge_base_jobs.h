@@ -31,11 +31,10 @@ namespace brelo::storage_sqlite {
     const std::string& trimmed_name, std::int64_t now_ms);
 
 [[nodiscard]] std::expected<std::string, DatabaseWorkerError> delete_knowledge_base_job(
-    WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& id,
-    std::int64_t now_ms);
+    WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& id, std::int64_t now_ms);
 
 [[nodiscard]] std::expected<std::string, DatabaseWorkerError> set_knowledge_base_icon_job(
-    WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& id,
-    const std::string& icon, std::int64_t now_ms);
+    WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& id, const std::string& icon,
+    std::int64_t now_ms);
 
 }  // namespace brelo::storage_sqlite

@@ -18,15 +18,18 @@
 namespace brelo::storage_sqlite {
 
 // Advances the aggregate's clock and inserts the outbox row.
-[[nodiscard]] std::expected<void, DatabaseWorkerError> append_metadata_outbox(
-    WriterContext& ctx, const MetadataEventEnvelope& envelope, std::string_view event_type,
-    std::string_view aggregate_kind);
+[[nodiscard]] std::expected<void, DatabaseWorkerError> append_metadata_outbox(WriterContext& ctx,
+                                                                              const MetadataEventEnvelope& envelope,
+                                                                              std::string_view event_type,
+                                                                              std::string_view aggregate_kind);
 
 // Builds the envelope of a node event (actor = the node's creator, version =
 // the node's version as stored after the change) and appends it; placing
 // payloads also record the node's declared order key.
-[[nodiscard]] std::expected<void, DatabaseWorkerError> append_knowledge_node_event(
-    WriterContext& ctx, const core::KnowledgeNode& node, std::string_view event_type,
-    std::int64_t now_ms, KnowledgeNodeEvent event);
+[[nodiscard]] std::expected<void, DatabaseWorkerError> append_knowledge_node_event(WriterContext& ctx,
+                                                                                   const core::KnowledgeNode& node,
+                                                                                   std::string_view event_type,
+                                                                                   std::int64_t now_ms,
+                                                                                   KnowledgeNodeEvent event);
 
 }  // namespace brelo::storage_sqlite

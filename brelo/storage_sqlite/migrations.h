@@ -30,6 +30,6 @@ std::span<const ProductMigration> product_migrations();
 
 // Runs the given list instead of the built-in one (tests of the runner).
 [[nodiscard]] std::expected<void, DatabaseWorkerError> run_migrations(platform::sqlite::Connection& db,
-                                                        std::span<const ProductMigration> list);
+                                                                      std::span<const ProductMigration> list);
 
 }  // namespace brelo::storage_sqlite

@@ -38,28 +38,29 @@ struct CreateNodeRequest {
 };
 
 [[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> create_node_job(WriterContext& ctx,
-                                                                  const CreateNodeRequest& request);
+                                                                                const CreateNodeRequest& request);
 
 [[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> rename_node_job(WriterContext& ctx,
-                                                                  const NodeScope& scope,
-                                                                  const core::KnowledgeNodeId& node_id,
-                                                                  const std::string& name);
+                                                                                const NodeScope& scope,
+                                                                                const core::KnowledgeNodeId& node_id,
+                                                                                const std::string& name);
 
 [[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> set_node_icon_job(
     WriterContext& ctx, const NodeScope& scope, const core::KnowledgeNodeId& node_id,
     const std::optional<core::IconRef>& icon);
 
 [[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> move_node_job(WriterContext& ctx,
-                                                                const NodeScope& scope,
-                                                                const core::KnowledgeNodeId& node_id,
-                                                                const core::KnowledgeNodeId& target_id,
-                                                                NodeDropPlacement placement);
+                                                                              const NodeScope& scope,
+                                                                              const core::KnowledgeNodeId& node_id,
+                                                                              const core::KnowledgeNodeId& target_id,
+                                                                              NodeDropPlacement placement);
 
 [[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> trash_node_job(WriterContext& ctx,
-                                                                 const NodeScope& scope,
-                                                                 const core::KnowledgeNodeId& node_id);
+                                                                               const NodeScope& scope,
+                                                                               const core::KnowledgeNodeId& node_id);
 
-[[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> restore_node_job(
-    WriterContext& ctx, const NodeScope& scope, const core::KnowledgeNodeId& node_id);
+[[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> restore_node_job(WriterContext& ctx,
+                                                                                 const NodeScope& scope,
+                                                                                 const core::KnowledgeNodeId& node_id);
 
 }  // namespace brelo::storage_sqlite

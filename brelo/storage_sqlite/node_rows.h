@@ -50,19 +50,17 @@ inline constexpr std::string_view kTrashedNodesSql =
 
 // Inserts the node as one row; checks nothing itself.
 [[nodiscard]] std::expected<void, DatabaseWorkerError> insert_knowledge_node(WriterContext& ctx,
-                                                               const core::KnowledgeNode& node);
+                                                                             const core::KnowledgeNode& node);
 
 // A key no node of the knowledge base holds (live or trashed, any parent),
 // drawn from version 7 ids; "could not allocate a free knowledge node order
 // key" after 16 taken draws.
 [[nodiscard]] std::expected<core::OrderKey, DatabaseWorkerError> allocate_free_order_key(
-    WriterContext& ctx, const core::WorkspaceId& workspace_id,
-    const core::KnowledgeBaseId& knowledge_base_id);
+    WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& knowledge_base_id);
 
 // Every node of the knowledge base, trashed ones counted.
 [[nodiscard]] std::expected<std::int64_t, DatabaseWorkerError> count_knowledge_nodes(
-    WriterContext& ctx, const core::WorkspaceId& workspace_id,
-    const core::KnowledgeBaseId& knowledge_base_id);
+    WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& knowledge_base_id);
 
 // A 16-byte id, or "invalid UUID blob".
 [[nodiscard]] std::expected<core::KnowledgeNodeId, DatabaseWorkerError> node_id_from_blob(

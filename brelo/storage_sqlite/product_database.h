@@ -62,7 +62,7 @@ class ProductDatabase {
   // until the thread reports.
   [[nodiscard]] static std::expected<ProductDatabase, DatabaseWorkerError> open(const std::filesystem::path& path);
   [[nodiscard]] static std::expected<ProductDatabase, DatabaseWorkerError> open(const std::filesystem::path& path,
-                                                                  Options options);
+                                                                                Options options);
 
   // Queues `body` and awaits its result. A closed queue or a dropped reply
   // gives WorkerStopped. When the awaiting task is abandoned before the job

@@ -30,8 +30,7 @@ class TempDir {
  public:
   TempDir() {
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("brelo-productdb-" + std::to_string(rd()) + std::to_string(rd()));
+    path_ = std::filesystem::temp_directory_path() / ("brelo-productdb-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
@@ -136,14 +135,15 @@ inline const core::KnowledgeNode* find_node(const WorkspaceTree& tree, std::stri
 inline std::string hex(const platform::base::Uuid& id) { return id.simple(); }
 
 // A node of a workspace tree snapshot as the sync writer lists it (ids from small numbers).
-inline platform::json::Value snapshot_node(int id, std::optional<int> parent, const char* kind,
-                                          const char* key) {
+inline platform::json::Value snapshot_node(int id, std::optional<int> parent, const char* kind, const char* key) {
   platform::json::Value n = platform::json::Value::object();
   n["id"] = core::KnowledgeNodeId::from_u128(static_cast<unsigned>(id)).text();
   n["workspaceId"] = core::kFirstWorkspaceId.text();
   n["knowledgeBaseId"] = core::kFirstKnowledgeBaseId.text();
-  if (parent) n["parentId"] = core::KnowledgeNodeId::from_u128(static_cast<unsigned>(*parent)).text();
-  else n["parentId"] = nullptr;
+  if (parent)
+    n["parentId"] = core::KnowledgeNodeId::from_u128(static_cast<unsigned>(*parent)).text();
+  else
+    n["parentId"] = nullptr;
   n["kind"] = kind;
   n["name"] = "n" + std::to_string(id);
   n["icon"] = nullptr;
@@ -158,7 +158,7 @@ inline platform::json::Value snapshot_node(int id, std::optional<int> parent, co
 
 // A snapshot of the first workspace with `nodes`, and documents as (node, content) numbers.
 inline platform::json::Value workspace_snapshot(std::vector<platform::json::Value> nodes,
-                                               std::vector<std::pair<int, int>> docs = {}) {
+                                                std::vector<std::pair<int, int>> docs = {}) {
   platform::json::Value list = platform::json::Value::array();
   for (auto& n : nodes) list.push_back(std::move(n));
   platform::json::Value documents = platform::json::Value::array();

@@ -27,8 +27,7 @@ inline constexpr int kReadonlyQueryRowLimit = 100;
 [[nodiscard]] std::expected<void, DatabaseWorkerError> check_readonly_sql(std::string_view sql);
 
 [[nodiscard]] std::expected<std::string, DatabaseWorkerError> readonly_query_job(
-    WriterContext& ctx, std::string_view sql,
-    std::chrono::milliseconds time_limit = kReadonlyQueryTimeLimit);
+    WriterContext& ctx, std::string_view sql, std::chrono::milliseconds time_limit = kReadonlyQueryTimeLimit);
 
 // The cell text of a REAL: shortest round-trip decimal, positional, "3" for 3.0.
 std::string format_real_cell(double value);

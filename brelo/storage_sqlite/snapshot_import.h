@@ -32,7 +32,7 @@ StoreTask<WorkspaceTree> apply_workspace_tree_snapshot(ProductStore& store,
 
 // The job of apply_workspace_tree_snapshot (one transaction).
 [[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> apply_snapshot_job(
-    WriterContext& ctx, const core::WorkspaceId& workspace_id,
-    const core::KnowledgeBaseId& knowledge_base_id, const platform::json::Value& snapshot);
+    WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& knowledge_base_id,
+    const platform::json::Value& snapshot);
 
 }  // namespace brelo::storage_sqlite

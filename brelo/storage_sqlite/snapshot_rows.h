@@ -44,8 +44,7 @@ struct SnapshotDocument {
 // the caller's transaction. A node that keeps its id keeps its row; a stored
 // node the snapshot lacks is deleted with what hangs on it.
 [[nodiscard]] std::expected<void, DatabaseWorkerError> write_snapshot_rows(
-    WriterContext& ctx, const core::WorkspaceId& workspace_id,
-    const core::KnowledgeBaseId& knowledge_base_id, std::span<const SnapshotNode* const> nodes,
-    std::span<const SnapshotDocument> documents);
+    WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& knowledge_base_id,
+    std::span<const SnapshotNode* const> nodes, std::span<const SnapshotDocument> documents);
 
 }  // namespace brelo::storage_sqlite

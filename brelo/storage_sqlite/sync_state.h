@@ -23,12 +23,12 @@ namespace brelo::storage_sqlite {
 // Replaces the aggregate's clock row with this event's stamp (logical 0).
 [[nodiscard]] std::expected<void, DatabaseWorkerError> upsert_aggregate_clock(
     WriterContext& ctx, const platform::base::Uuid& aggregate_id, std::uint64_t aggregate_version,
-    std::int64_t occurred_at, const platform::base::Uuid& device_id,
-    const platform::base::Uuid& operation_id);
+    std::int64_t occurred_at, const platform::base::Uuid& device_id, const platform::base::Uuid& operation_id);
 
 // Records the order key a placing event declared, with the event id as tie breaker.
-[[nodiscard]] std::expected<void, DatabaseWorkerError> upsert_node_sync_order(
-    WriterContext& ctx, const core::KnowledgeNodeId& node_id, const core::OrderKey& key,
-    const platform::base::Uuid& operation_id);
+[[nodiscard]] std::expected<void, DatabaseWorkerError> upsert_node_sync_order(WriterContext& ctx,
+                                                                              const core::KnowledgeNodeId& node_id,
+                                                                              const core::OrderKey& key,
+                                                                              const platform::base::Uuid& operation_id);
 
 }  // namespace brelo::storage_sqlite

@@ -38,27 +38,23 @@ struct TagActor {
 [[nodiscard]] std::expected<std::vector<WorkspaceTag>, DatabaseWorkerError> list_tags_job(
     WriterContext& ctx, const core::WorkspaceId& workspace_id);
 
-[[nodiscard]] std::expected<WorkspaceTag, DatabaseWorkerError> create_tag_job(WriterContext& ctx,
-                                                                const TagActor& actor,
-                                                                const platform::base::Uuid& tag_id,
-                                                                const std::string& name,
-                                                                std::uint32_t color);
+[[nodiscard]] std::expected<WorkspaceTag, DatabaseWorkerError> create_tag_job(WriterContext& ctx, const TagActor& actor,
+                                                                              const platform::base::Uuid& tag_id,
+                                                                              const std::string& name,
+                                                                              std::uint32_t color);
 
-[[nodiscard]] std::expected<WorkspaceTag, DatabaseWorkerError> rename_tag_job(WriterContext& ctx,
-                                                                const TagActor& actor,
-                                                                const platform::base::Uuid& tag_id,
-                                                                const std::string& name);
+[[nodiscard]] std::expected<WorkspaceTag, DatabaseWorkerError> rename_tag_job(WriterContext& ctx, const TagActor& actor,
+                                                                              const platform::base::Uuid& tag_id,
+                                                                              const std::string& name);
 
-[[nodiscard]] std::expected<WorkspaceTag, DatabaseWorkerError> delete_tag_job(WriterContext& ctx,
-                                                                const TagActor& actor,
-                                                                const platform::base::Uuid& tag_id);
+[[nodiscard]] std::expected<WorkspaceTag, DatabaseWorkerError> delete_tag_job(WriterContext& ctx, const TagActor& actor,
+                                                                              const platform::base::Uuid& tag_id);
 
 [[nodiscard]] std::expected<void, DatabaseWorkerError> set_document_tags_job(
     WriterContext& ctx, const TagActor& actor, const core::KnowledgeNodeId& document_node_id,
     const std::vector<platform::base::Uuid>& tag_ids);
 
 [[nodiscard]] std::expected<std::vector<WorkspaceTag>, DatabaseWorkerError> list_document_tags_job(
-    WriterContext& ctx, const core::WorkspaceId& workspace_id,
-    const core::KnowledgeNodeId& document_node_id);
+    WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeNodeId& document_node_id);
 
 }  // namespace brelo::storage_sqlite

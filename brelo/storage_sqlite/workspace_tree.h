@@ -42,13 +42,12 @@ struct NodeBreadcrumb {
 };
 
 [[nodiscard]] std::expected<WorkspaceTree, DatabaseWorkerError> read_workspace_tree(
-    WriterContext& ctx, const core::WorkspaceId& workspace_id,
-    const core::KnowledgeBaseId& knowledge_base_id, bool include_deleted);
+    WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& knowledge_base_id,
+    bool include_deleted);
 
 // The live nodes of the knowledge base as a checked KnowledgeTree.
 [[nodiscard]] std::expected<core::KnowledgeTree, DatabaseWorkerError> load_live_tree(
-    WriterContext& ctx, const core::WorkspaceId& workspace_id,
-    const core::KnowledgeBaseId& knowledge_base_id);
+    WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& knowledge_base_id);
 
 // Builds a tree from nodes read in row order (the pass-wise fill of
 // build_tree), turning its refusal into a job refusal.
@@ -57,12 +56,11 @@ struct NodeBreadcrumb {
 
 // The breadcrumb path of a live node, root first ("node not found").
 [[nodiscard]] std::expected<std::vector<NodeBreadcrumb>, DatabaseWorkerError> node_path(
-    WriterContext& ctx, const core::WorkspaceId& workspace_id,
-    const core::KnowledgeBaseId& knowledge_base_id, const core::KnowledgeNodeId& node_id);
+    WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& knowledge_base_id,
+    const core::KnowledgeNodeId& node_id);
 
 // The trashed nodes, newest deletion first, ties by id.
 [[nodiscard]] std::expected<std::vector<core::KnowledgeNode>, DatabaseWorkerError> list_trashed_nodes(
-    WriterContext& ctx, const core::WorkspaceId& workspace_id,
-    const core::KnowledgeBaseId& knowledge_base_id);
+    WriterContext& ctx, const core::WorkspaceId& workspace_id, const core::KnowledgeBaseId& knowledge_base_id);
 
 }  // namespace brelo::storage_sqlite

@@ -28,7 +28,7 @@ void pair_records_by_id(std::span<BlockPayloadRecord> payloads, std::span<const 
 // source to that relink's new reference, and writes the JSON back compactly
 // with members in their read order. Absent stays absent; unreadable JSON is
 // Corrupt with the reader's text.
-[[nodiscard]] StorageResult<std::optional<std::string>> parse_optional_json_field(const std::optional<std::string>& text,
-                                                                   std::span<const AssetRelink> relinks);
+[[nodiscard]] StorageResult<std::optional<std::string>> parse_optional_json_field(
+    const std::optional<std::string>& text, std::span<const AssetRelink> relinks);
 
 }  // namespace brelo::tovrel_adapter

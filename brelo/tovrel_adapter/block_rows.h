@@ -27,13 +27,15 @@ inline constexpr std::string_view kBlockIndexSnapshotFormat = "block_index_json_
 
 // The runtime id of a block key in column `col`; Corrupt("{label} {uuid} is
 // outside runtime namespace") when the key is not a block key.
-[[nodiscard]] StorageResult<std::uint64_t> read_block_key(const platform::sqlite::Statement& stmt, int col, std::string_view label);
+[[nodiscard]] StorageResult<std::uint64_t> read_block_key(const platform::sqlite::Statement& stmt, int col,
+                                                          std::string_view label);
 
 [[nodiscard]] StorageResult<BlockIndexRecord> decode_block_index_row(const platform::sqlite::Statement& stmt);
 [[nodiscard]] StorageResult<std::pair<std::uint64_t, StoredBlockAttrs>> decode_block_attrs_row(
     const platform::sqlite::Statement& stmt);
 // get_non_negative_column: the named integer column, Corrupt("{column} is negative: {value}") below 0.
-[[nodiscard]] StorageResult<std::uint64_t> get_non_negative_column(const platform::sqlite::Statement& stmt, std::string_view name);
+[[nodiscard]] StorageResult<std::uint64_t> get_non_negative_column(const platform::sqlite::Statement& stmt,
+                                                                   std::string_view name);
 
 // The snapshot text of `records` (compact, "format" then "records").
 std::string write_index_snapshot_json(const std::vector<BlockIndexRecord>& records);

@@ -57,7 +57,8 @@ class BoundedJsonReader {
 namespace detail {
 // Pulls decoded bytes through `reader` until the stream ends or the budget is
 // spent (without probing past it). `budget_spent` tells which.
-[[nodiscard]] std::expected<std::string, platform::json::Error> pull_bounded(BoundedJsonReader& reader, bool& budget_spent);
+[[nodiscard]] std::expected<std::string, platform::json::Error> pull_bounded(BoundedJsonReader& reader,
+                                                                             bool& budget_spent);
 // After a parse that wanted more than the budget gave: the probe. Success
 // when the stream ends there, else the limit (or decoder) error.
 [[nodiscard]] std::expected<void, platform::json::Error> probe_end(BoundedJsonReader& reader);

@@ -16,6 +16,7 @@ inline constexpr std::string_view kCheckpointFormat = "tovrel-materialized-check
 [[nodiscard]] StorageResult<std::uint64_t> checkpoint_checksum(std::string_view text);
 [[nodiscard]] StorageResult<std::string> encode_checkpoint_json(const StoredMaterializedCheckpoint& checkpoint);
 [[nodiscard]] StorageResult<StoredMaterializedCheckpoint> decode_checkpoint_json(std::string_view text);
-[[nodiscard]] StorageStatus validate_checkpoint(const StoredMaterializedCheckpoint& checkpoint, std::uint64_t document_id);
+[[nodiscard]] StorageStatus validate_checkpoint(const StoredMaterializedCheckpoint& checkpoint,
+                                                std::uint64_t document_id);
 
 }  // namespace brelo::tovrel_adapter

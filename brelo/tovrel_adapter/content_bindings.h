@@ -34,13 +34,14 @@ using ContentDocumentId = std::array<std::uint8_t, 16>;
 // Corrupt("invalid runtime document id <value>"). Runs on `conn` as it is
 // (inside the caller's transaction, if any).
 [[nodiscard]] StorageResult<std::optional<std::uint64_t>> find_runtime_document_id(platform::sqlite::Connection& conn,
-                                                                     const ContentDocumentId& content_id);
+                                                                                   const ContentDocumentId& content_id);
 
 // The runtime id of the content document, creating the binding when there is
 // none: one above every bound id and every id embedded in a document key.
 // Creation takes the writer lock and re-reads inside its transaction, so
 // concurrent resolutions of one document agree on one row.
-[[nodiscard]] StorageResult<std::uint64_t> resolve_runtime_document_id(ContentStore& store, const ContentDocumentId& content_id);
+[[nodiscard]] StorageResult<std::uint64_t> resolve_runtime_document_id(ContentStore& store,
+                                                                       const ContentDocumentId& content_id);
 
 // One link that points at a document, as the properties view shows it.
 struct DocumentBacklink {
@@ -73,8 +74,10 @@ struct DocumentProperties {
 inline constexpr std::int64_t kBacklinkLimit = 100;
 
 // The blocking parts of the properties load, each on its own writer-pool connection.
-[[nodiscard]] StorageResult<std::vector<DocumentBacklink>> load_document_backlinks(ContentStore& store, std::uint64_t document_id);
-[[nodiscard]] StorageResult<std::vector<DocumentMedia>> load_document_media(ContentStore& store, std::uint64_t document_id);
+[[nodiscard]] StorageResult<std::vector<DocumentBacklink>> load_document_backlinks(ContentStore& store,
+                                                                                   std::uint64_t document_id);
+[[nodiscard]] StorageResult<std::vector<DocumentMedia>> load_document_media(ContentStore& store,
+                                                                            std::uint64_t document_id);
 
 // Resolves the runtime id, then reads backlinks and media concurrently on
 // `pool`. A failure is the display text of the error that stopped it (the

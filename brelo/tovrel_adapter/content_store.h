@@ -45,22 +45,24 @@ class ContentStore {
   // --- loading (document_load.cpp, bootstrap.cpp) ---
   [[nodiscard]] StorageResult<LoadedDocument> load_document(const DocumentLoadRequest& request);
   [[nodiscard]] StorageResult<LoadedDocument> load_document_with_progress(const DocumentLoadRequest& request,
-                                                            LoadProgressObserver& observer);
+                                                                          LoadProgressObserver& observer);
   // The batched payload read (reader pool): found records in request order, and the missing ids.
-  [[nodiscard]] StorageResult<PayloadLoad> load_block_payloads(std::uint64_t document_id, std::span<const std::uint64_t> block_ids);
+  [[nodiscard]] StorageResult<PayloadLoad> load_block_payloads(std::uint64_t document_id,
+                                                               std::span<const std::uint64_t> block_ids);
   // ensure_document: creates a missing document (or one without live blocks).
   [[nodiscard]] StorageStatus ensure_document(std::uint64_t document_id);
 
   // --- undo blobs (undo_blob.cpp) ---
   [[nodiscard]] StorageResult<UndoBlobHandle> save_undo_blob(std::uint64_t document_id, std::uint64_t snapshot_id,
-                                               std::uint64_t block_count, const EditTransaction& transaction);
+                                                             std::uint64_t block_count,
+                                                             const EditTransaction& transaction);
   [[nodiscard]] StorageResult<EditTransaction> load_undo_blob(std::uint64_t document_id, const UndoBlobHandle& handle);
   [[nodiscard]] StorageResult<bool> delete_undo_blob(std::uint64_t document_id, std::uint64_t snapshot_id);
   [[nodiscard]] StorageResult<std::uint64_t> trim_undo_blobs(std::uint64_t document_id, std::uint64_t keep);
 
   // --- journal (journal.cpp) ---
   [[nodiscard]] StorageResult<JournalAppendOutcome> append_journal(std::uint64_t document_id,
-                                                     std::span<const EditTransaction> transactions);
+                                                                   std::span<const EditTransaction> transactions);
   [[nodiscard]] StorageResult<std::vector<PendingJournalEntry>> load_pending_journal(std::uint64_t document_id);
   [[nodiscard]] StorageResult<std::uint64_t> prune_journal(std::uint64_t document_id, std::uint64_t upper_journal_id);
   [[nodiscard]] StorageStatus checkpoint_wal();

@@ -51,8 +51,8 @@ inline DocumentLoadRequest load_request(std::uint64_t document_id, std::size_t w
   return r;
 }
 
-inline EditTransaction make_transaction(std::uint64_t id,
-                                        tovrel::core::TransactionOrigin origin = tovrel::core::TransactionOrigin::User) {
+inline EditTransaction make_transaction(
+    std::uint64_t id, tovrel::core::TransactionOrigin origin = tovrel::core::TransactionOrigin::User) {
   EditTransaction tx;
   tx.id = id;
   tx.origin = origin;

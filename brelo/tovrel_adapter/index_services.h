@@ -38,22 +38,24 @@ struct PageAssetChanges {
 };
 
 // PageChrome::load_assets (resolution seam: Keep, Keep).
-[[nodiscard]] StorageResult<PageAssetChanges> load_page_assets(platform::sqlite::Connection& conn, std::string_view store_directory,
-                                                 std::uint64_t document_id, const std::optional<std::string>& icon_json,
-                                                 const std::optional<std::string>& cover_json);
+[[nodiscard]] StorageResult<PageAssetChanges> load_page_assets(platform::sqlite::Connection& conn,
+                                                               std::string_view store_directory,
+                                                               std::uint64_t document_id,
+                                                               const std::optional<std::string>& icon_json,
+                                                               const std::optional<std::string>& cover_json);
 
 // PageChrome::store_assets for one role ("page_icon" or "page_cover").
 [[nodiscard]] StorageStatus store_page_assets(platform::sqlite::Connection& conn, std::string_view role,
-                                const PageAssetChange& change, const StorageKey& document, const StorageKey& workspace,
-                                std::int64_t now);
+                                              const PageAssetChange& change, const StorageKey& document,
+                                              const StorageKey& workspace, std::int64_t now);
 
 // QueryIndex::write_document: the full-text rows of the given payloads.
 [[nodiscard]] StorageStatus write_query_index(platform::sqlite::Connection& conn, std::uint64_t document_id,
-                                const StorageKey& workspace, std::span<const BlockPayloadRecord> payloads,
-                                std::int64_t now);
+                                              const StorageKey& workspace, std::span<const BlockPayloadRecord> payloads,
+                                              std::int64_t now);
 
 // AssetManifest::insert_asset: upserts the snapshot's assets row.
 [[nodiscard]] StorageStatus insert_asset(platform::sqlite::Connection& conn, const tovrel::core::AssetSnapshot& asset,
-                           const StorageKey& workspace, std::int64_t now);
+                                         const StorageKey& workspace, std::int64_t now);
 
 }  // namespace brelo::tovrel_adapter

@@ -17,12 +17,14 @@ std::string_view origin_tag(const EditTransaction& tx);
 
 // The newest journal row of (document, transaction id), if any.
 [[nodiscard]] platform::sqlite::Result<std::optional<std::int64_t>> find_journal_row(platform::sqlite::Connection& conn,
-                                                                       const StorageKey& doc,
-                                                                       std::uint64_t transaction_id);
+                                                                                     const StorageKey& doc,
+                                                                                     std::uint64_t transaction_id);
 // Inserts one journal row; returns its id.
-[[nodiscard]] platform::sqlite::Result<std::int64_t> insert_journal_row(platform::sqlite::Connection& conn, const StorageKey& doc,
-                                                          const EditTransaction& tx, std::string_view envelope_text,
-                                                          std::int64_t now);
+[[nodiscard]] platform::sqlite::Result<std::int64_t> insert_journal_row(platform::sqlite::Connection& conn,
+                                                                        const StorageKey& doc,
+                                                                        const EditTransaction& tx,
+                                                                        std::string_view envelope_text,
+                                                                        std::int64_t now);
 
 // Parses one envelope text (only whitespace may follow).
 [[nodiscard]] StorageResult<VersionedEnvelope> parse_envelope_text(std::string_view text);

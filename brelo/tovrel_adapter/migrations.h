@@ -44,7 +44,8 @@ std::string lower_hex(std::span<const std::uint8_t> bytes);
 // The migration runner: applies the given migrations the ledger lacks. Its
 // error is the runner's message text (the opener wraps it as a Migration error).
 [[nodiscard]] std::expected<void, std::string> run_migrations(platform::sqlite::Connection& conn,
-                                                std::span<const EmbeddedMigration> migrations, bool ignore_missing);
+                                                              std::span<const EmbeddedMigration> migrations,
+                                                              bool ignore_missing);
 
 // table_exists: whether sqlite_master names the table.
 [[nodiscard]] StorageResult<bool> table_exists(platform::sqlite::Connection& conn, std::string_view table);

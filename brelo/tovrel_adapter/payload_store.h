@@ -13,10 +13,11 @@
 
 namespace brelo::tovrel_adapter {
 
-[[nodiscard]] StorageStatus store_block_payload(platform::sqlite::Connection& conn, const StorageKey& document, std::int64_t now,
-                                  const BlockPayloadRecord& record);
+[[nodiscard]] StorageStatus store_block_payload(platform::sqlite::Connection& conn, const StorageKey& document,
+                                                std::int64_t now, const BlockPayloadRecord& record);
 
-[[nodiscard]] StorageResult<PayloadLoad> read_block_payloads(platform::sqlite::Connection& conn, std::uint64_t document_id,
-                                               std::span<const std::uint64_t> block_ids);
+[[nodiscard]] StorageResult<PayloadLoad> read_block_payloads(platform::sqlite::Connection& conn,
+                                                             std::uint64_t document_id,
+                                                             std::span<const std::uint64_t> block_ids);
 
 }  // namespace brelo::tovrel_adapter

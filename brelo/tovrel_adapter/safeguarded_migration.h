@@ -54,18 +54,18 @@ using SafeguardedOutcome = std::optional<MigrationReport>;
 [[nodiscard]] StorageResult<MigrationPlan> inspect_migration_plan(const ContentStoreConfig& config);
 
 [[nodiscard]] StorageResult<SafeguardedOutcome> run_safeguarded_migration(const ContentStoreConfig& config,
-                                                            const std::atomic<bool>& cancelled);
+                                                                          const std::atomic<bool>& cancelled);
 
 [[nodiscard]] StorageStatus apply_migration_plan(ConnectionPool& pool, const MigrationPlan& plan, MigrationPhase phase,
-                                   const std::atomic<bool>& cancelled);
+                                                 const std::atomic<bool>& cancelled);
 
-[[nodiscard]] StorageResult<std::filesystem::path> allocate_unique_sibling_path(const std::filesystem::path& database_path,
-                                                                  std::string_view label);
+[[nodiscard]] StorageResult<std::filesystem::path> allocate_unique_sibling_path(
+    const std::filesystem::path& database_path, std::string_view label);
 
 // Restores `backup` over `database_path`. A -wal or -shm file of the database
 // that cannot be removed fails the restore (a stale log would be replayed onto
 // the restored file); the backup is kept either way.
 [[nodiscard]] StorageStatus restore_migration_backup(const std::filesystem::path& database_path,
-                                       const std::filesystem::path& backup);
+                                                     const std::filesystem::path& backup);
 
 }  // namespace brelo::tovrel_adapter

@@ -11,8 +11,9 @@
 namespace brelo::tovrel_adapter {
 
 // apply_stored_block_layout: the number of records changed (layout hits).
-[[nodiscard]] StorageResult<std::size_t> apply_stored_block_layout(platform::sqlite::Connection& conn, const StorageKey& document,
-                                                     const LayoutKey& key, std::vector<BlockIndexRecord>& records);
+[[nodiscard]] StorageResult<std::size_t> apply_stored_block_layout(platform::sqlite::Connection& conn,
+                                                                   const StorageKey& document, const LayoutKey& key,
+                                                                   std::vector<BlockIndexRecord>& records);
 
 // load_stored_page_layout: the cached pages of one identity, absent when
 // missing or invalid.

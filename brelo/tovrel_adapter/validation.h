@@ -37,8 +37,8 @@ std::string to_string(const SqliteMigrationValidation& v);
 [[nodiscard]] StorageResult<SqliteMigrationValidation> validate_content_store(platform::sqlite::Connection& conn);
 
 // semantic_table_digest over (table, query) pairs; missing tables are skipped.
-[[nodiscard]] StorageResult<std::string> semantic_table_digest(platform::sqlite::Connection& conn,
-                                                 const std::vector<std::pair<std::string, std::string>>& pairs);
+[[nodiscard]] StorageResult<std::string> semantic_table_digest(
+    platform::sqlite::Connection& conn, const std::vector<std::pair<std::string, std::string>>& pairs);
 
 // A later validation matches the source when healthy with equal digests.
 bool validation_matches(const SqliteMigrationValidation& source, const SqliteMigrationValidation& later);

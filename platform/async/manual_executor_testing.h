@@ -49,8 +49,8 @@ class ManualExecutor final : public MainThreadExecutor {
   // one is queued.
   bool wait_for_work(Duration max_wait);
 
-  std::size_t pending() const;        // queued jobs
-  std::size_t pending_timers() const; // armed timers not yet fired or cancelled
+  std::size_t pending() const;         // queued jobs
+  std::size_t pending_timers() const;  // armed timers not yet fired or cancelled
 
  private:
   struct Timer;

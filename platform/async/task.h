@@ -305,13 +305,13 @@ inline detail::YieldAwaiter yield_now() { return {}; }
 #define PLATFORM_CO_TRY_CONCAT_INNER(a, b) a##b
 #define PLATFORM_CO_TRY_CONCAT(a, b) PLATFORM_CO_TRY_CONCAT_INNER(a, b)
 #define PLATFORM_CO_TRY(decl, expr) PLATFORM_CO_TRY_IMPL(decl, expr, PLATFORM_CO_TRY_CONCAT(platform_co_try_, __LINE__))
-#define PLATFORM_CO_TRY_IMPL(decl, expr, tmp)                                  \
-  auto tmp = (expr);                                                           \
-  if (!tmp.has_value()) co_return std::unexpected(std::move(tmp).error());     \
+#define PLATFORM_CO_TRY_IMPL(decl, expr, tmp)                              \
+  auto tmp = (expr);                                                       \
+  if (!tmp.has_value()) co_return std::unexpected(std::move(tmp).error()); \
   decl = std::move(tmp).value()
 #define PLATFORM_CO_TRY_VOID(expr) PLATFORM_CO_TRY_VOID_IMPL(expr, PLATFORM_CO_TRY_CONCAT(platform_co_try_, __LINE__))
-#define PLATFORM_CO_TRY_VOID_IMPL(expr, tmp)                                   \
-  do {                                                                         \
-    auto tmp = (expr);                                                         \
-    if (!tmp.has_value()) co_return std::unexpected(std::move(tmp).error());   \
+#define PLATFORM_CO_TRY_VOID_IMPL(expr, tmp)                                 \
+  do {                                                                       \
+    auto tmp = (expr);                                                       \
+    if (!tmp.has_value()) co_return std::unexpected(std::move(tmp).error()); \
   } while (0)

@@ -49,7 +49,8 @@ class Thread {
   Thread& operator=(Thread&&) noexcept;  // joins the thread it replaces
   ~Thread();
 
-  [[nodiscard]] static Result<Thread, ThreadSpawnError> spawn(ThreadOptions options, std::move_only_function<void()> body);
+  [[nodiscard]] static Result<Thread, ThreadSpawnError> spawn(ThreadOptions options,
+                                                              std::move_only_function<void()> body);
 
   bool joinable() const { return state_ != nullptr; }
   // Waits for the thread. Returns the exception that escaped its body

@@ -50,10 +50,14 @@ inline constexpr std::array<Lead, 256> kLeads = [] {
   for (int b = 0; b < 256; ++b) {
     Lead& l = t[static_cast<std::size_t>(b)];
     l = {1, 0, 0x100};
-    if (b < 0x80) l = {0, 0x3F, 0x80};
-    else if (b >= 0xC2 && b <= 0xDF) l = {1, 0x3F, 0x80};
-    else if (b >= 0xE0 && b <= 0xEF) l = {2, 0x3F, 0x80};
-    else if (b >= 0xF0 && b <= 0xF4) l = {3, 0x3F, 0x80};
+    if (b < 0x80)
+      l = {0, 0x3F, 0x80};
+    else if (b >= 0xC2 && b <= 0xDF)
+      l = {1, 0x3F, 0x80};
+    else if (b >= 0xE0 && b <= 0xEF)
+      l = {2, 0x3F, 0x80};
+    else if (b >= 0xF0 && b <= 0xF4)
+      l = {3, 0x3F, 0x80};
   }
   t[0xE0] = {2, 0x1F, 0xA0};  // A0..BF: no overlong three-byte forms
   t[0xED] = {2, 0x1F, 0x80};  // 80..9F: no surrogates

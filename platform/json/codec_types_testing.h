@@ -66,7 +66,8 @@ constexpr auto json_schema(Tag<Cover>) {
       "Cover", "type",
       struct_variant<External>("External", field("url", &External::url), field("position_y", &External::position_y))
           .tag("external"),
-      struct_variant<Emoji>("Emoji", field("emoji", &Emoji::emoji)).tag("emoji"), unit_variant<Plain>("Plain").tag("plain"));
+      struct_variant<Emoji>("Emoji", field("emoji", &Emoji::emoji)).tag("emoji"),
+      unit_variant<Plain>("Plain").tag("plain"));
 }
 
 // Adjacently tagged by "type" / "value".
@@ -86,11 +87,10 @@ struct IRec {
 struct INone {};
 using IconRef = std::variant<ISys, IEmo, IPair, IRec, INone>;
 constexpr auto json_schema(Tag<IconRef>) {
-  return adjacently_tagged<IconRef>("IconRef", "type", "value", newtype_variant("System", &ISys::v).tag("system"),
-                                    newtype_variant("Emoji", &IEmo::v).tag("emoji"),
-                                    tuple_variant("Pair", &IPair::a, &IPair::b).tag("pair"),
-                                    struct_variant<IRec>("Rec", field("a", &IRec::a)).tag("rec"),
-                                    unit_variant<INone>("Nothing").tag("none"));
+  return adjacently_tagged<IconRef>(
+      "IconRef", "type", "value", newtype_variant("System", &ISys::v).tag("system"),
+      newtype_variant("Emoji", &IEmo::v).tag("emoji"), tuple_variant("Pair", &IPair::a, &IPair::b).tag("pair"),
+      struct_variant<IRec>("Rec", field("a", &IRec::a)).tag("rec"), unit_variant<INone>("Nothing").tag("none"));
 }
 
 // Untagged: a plain string or {"spans": [...]}.
@@ -136,9 +136,10 @@ struct AntHive {
 };
 using Animal = std::variant<Dog, Frog, Cat, AntHive>;
 constexpr auto json_schema(Tag<Animal>) {
-  return tagged_enum<Animal>("Animal", unit_variant<Dog>("Dog"), tuple_variant("Frog", &Frog::s, &Frog::v),
-                             struct_variant<Cat>("Cat", field("age", &Cat::age).with<UsizeCodec>(), field("name", &Cat::name)),
-                             newtype_variant("AntHive", &AntHive::v));
+  return tagged_enum<Animal>(
+      "Animal", unit_variant<Dog>("Dog"), tuple_variant("Frog", &Frog::s, &Frog::v),
+      struct_variant<Cat>("Cat", field("age", &Cat::age).with<UsizeCodec>(), field("name", &Cat::name)),
+      newtype_variant("AntHive", &AntHive::v));
 }
 
 // Enums inside a record: errors without a position of their own take the
@@ -168,7 +169,8 @@ struct Floats {
   std::optional<std::int8_t> o;
 };
 constexpr auto json_schema(Tag<Floats>) {
-  return record("Floats", field("f", &Floats::f), field("g", &Floats::g), field("i", &Floats::i), field("o", &Floats::o));
+  return record("Floats", field("f", &Floats::f), field("g", &Floats::g), field("i", &Floats::i),
+                field("o", &Floats::o));
 }
 
 // Reads `input` as the named type; "OK " + the value written back, or

@@ -115,30 +115,28 @@ constexpr std::string_view variant_name(E v) {
 }
 template <class E>
   requires HasSchema<E>
-[[nodiscard]] Result<E> variant_from_name(std::string_view text) {
-  return schema_of<E>.from_name(text);
-}
+  [[nodiscard]] Result<E> variant_from_name(std::string_view text) { return schema_of<E>.from_name(text); }
 
-// ---- variants of data enums ---------------------------------------------------
+  // ---- variants of data enums ---------------------------------------------------
 
-enum class VariantKind : unsigned char { Unit, Newtype, NewtypeMember, Struct, Tuple };
+  enum class VariantKind : unsigned char { Unit, Newtype, NewtypeMember, Struct, Tuple };
 
-// `name` is the variant's name on the wire; `ident` its name in messages
-// ("struct variant Cover::External"). Both are the name given to the
-// factory; .tag("external") changes the wire name only.
-template <class A, VariantKind K, class Payload = std::tuple<>>
-struct VariantDesc {
-  using Alt = A;
-  static constexpr VariantKind kind = K;
-  std::string_view name;
-  std::string_view ident;
-  Payload payload;
+  // `name` is the variant's name on the wire; `ident` its name in messages
+  // ("struct variant Cover::External"). Both are the name given to the
+  // factory; .tag("external") changes the wire name only.
+  template <class A, VariantKind K, class Payload = std::tuple<>>
+  struct VariantDesc {
+    using Alt = A;
+    static constexpr VariantKind kind = K;
+    std::string_view name;
+    std::string_view ident;
+    Payload payload;
 
-  constexpr VariantDesc tag(std::string_view wire_name) const {
-    VariantDesc d = *this;
-    d.name = wire_name;
-    return d;
-  }
+    constexpr VariantDesc tag(std::string_view wire_name) const {
+      VariantDesc d = *this;
+      d.name = wire_name;
+      return d;
+    }
 };
 
 template <class A>
@@ -184,16 +182,22 @@ struct UnitOnlyVisitor {
   [[nodiscard]] Status null() { return {}; }
   [[nodiscard]] Status boolean(bool b) { return std::unexpected(invalid_type(Unexpected::boolean(b), exp.str())); }
   [[nodiscard]] Status number(const Number& n) { return std::unexpected(invalid_type(n.unexpected(), exp.str())); }
-  [[nodiscard]] Status string(std::string_view s) { return std::unexpected(invalid_type(Unexpected::str(s), exp.str())); }
-  [[nodiscard]] Status seq(SeqAccess&) { return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Seq), exp.str())); }
-  [[nodiscard]] Status map(MapAccess&) { return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Map), exp.str())); }
+  [[nodiscard]] Status string(std::string_view s) {
+    return std::unexpected(invalid_type(Unexpected::str(s), exp.str()));
+  }
+  [[nodiscard]] Status seq(SeqAccess&) {
+    return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Seq), exp.str()));
+  }
+  [[nodiscard]] Status map(MapAccess&) {
+    return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Map), exp.str()));
+  }
 };
 
 // Reads the data of variant `d` through `va` (externally tagged) or straight
 // from the reader (adjacently tagged content); `enum_name` for the texts.
 template <class D>
 [[nodiscard]] Status read_variant_data(Reader& r, VariantAccess* va, const D& d, std::string_view enum_name,
-                         typename D::Alt& out) {
+                                       typename D::Alt& out) {
   using A = typename D::Alt;
   if constexpr (D::kind == VariantKind::Unit) {
     (void)out;

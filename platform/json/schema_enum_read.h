@@ -12,10 +12,14 @@ namespace detail {
 struct UnitBodyVisitor {
   Reader& r;
   Expecting exp;
-  [[nodiscard]] Status null() { return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Unit), exp.str())); }
+  [[nodiscard]] Status null() {
+    return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Unit), exp.str()));
+  }
   [[nodiscard]] Status boolean(bool b) { return std::unexpected(invalid_type(Unexpected::boolean(b), exp.str())); }
   [[nodiscard]] Status number(const Number& n) { return std::unexpected(invalid_type(n.unexpected(), exp.str())); }
-  [[nodiscard]] Status string(std::string_view s) { return std::unexpected(invalid_type(Unexpected::str(s), exp.str())); }
+  [[nodiscard]] Status string(std::string_view s) {
+    return std::unexpected(invalid_type(Unexpected::str(s), exp.str()));
+  }
   [[nodiscard]] Status seq(SeqAccess&) { return {}; }
   [[nodiscard]] Status map(MapAccess& map) {
     for (;;) {
@@ -60,10 +64,14 @@ struct TagBufferVisitor {
   bool is_seq = false;
   ContentBuffer body;
 
-  [[nodiscard]] Status null() { return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Unit), exp.str())); }
+  [[nodiscard]] Status null() {
+    return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::Unit), exp.str()));
+  }
   [[nodiscard]] Status boolean(bool b) { return std::unexpected(invalid_type(Unexpected::boolean(b), exp.str())); }
   [[nodiscard]] Status number(const Number& n) { return std::unexpected(invalid_type(n.unexpected(), exp.str())); }
-  [[nodiscard]] Status string(std::string_view s) { return std::unexpected(invalid_type(Unexpected::str(s), exp.str())); }
+  [[nodiscard]] Status string(std::string_view s) {
+    return std::unexpected(invalid_type(Unexpected::str(s), exp.str()));
+  }
   [[nodiscard]] Status seq(SeqAccess& seq) {
     is_seq = true;
     PLATFORM_TRY(bool more, seq.next());

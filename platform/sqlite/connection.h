@@ -99,15 +99,16 @@ class Connection {
   // are switched on. A path with a NUL byte fails with InvalidArgument; SQLite's
   // own failures (e.g. "unable to open database file") come back as kind Sqlite.
   [[nodiscard]] static Result<Connection> open(const std::filesystem::path& path,
-                                 OpenFlags flags = OpenFlags::ReadWrite | OpenFlags::Create);
+                                               OpenFlags flags = OpenFlags::ReadWrite | OpenFlags::Create);
   // The same with the name as SQLite takes it (":memory:", "file:...?mode=ro" with Uri).
   [[nodiscard]] static Result<Connection> open(std::string_view name, OpenFlags flags);
   // The same for names held in strings (so neither of the above is ambiguous).
   [[nodiscard]] static Result<Connection> open(const std::string& name,
-                                 OpenFlags flags = OpenFlags::ReadWrite | OpenFlags::Create) {
+                                               OpenFlags flags = OpenFlags::ReadWrite | OpenFlags::Create) {
     return open(std::string_view(name), flags);
   }
-  [[nodiscard]] static Result<Connection> open(const char* name, OpenFlags flags = OpenFlags::ReadWrite | OpenFlags::Create) {
+  [[nodiscard]] static Result<Connection> open(const char* name,
+                                               OpenFlags flags = OpenFlags::ReadWrite | OpenFlags::Create) {
     return open(std::string_view(name), flags);
   }
 

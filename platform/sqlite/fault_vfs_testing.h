@@ -65,9 +65,11 @@ struct FaultMode {
 // Short reads are not among them: SQLite takes a short read of the database
 // file for the file's end and goes on with zeros, so what follows is a disk
 // that lies, which nothing above the file system can tell from real content.
-inline constexpr FaultMode kReportedFaults[] = {
-    {FaultKind::DiskFull}, {FaultKind::DiskFull, true}, {FaultKind::ShortWrite},
-    {FaultKind::FailedSync}, {FaultKind::ReadError}};
+inline constexpr FaultMode kReportedFaults[] = {{FaultKind::DiskFull},
+                                                {FaultKind::DiskFull, true},
+                                                {FaultKind::ShortWrite},
+                                                {FaultKind::FailedSync},
+                                                {FaultKind::ReadError}};
 
 // One operation to fail: the `nth` of the `of` operations of the kind's type.
 struct FaultPoint {

@@ -75,7 +75,7 @@ class Statement {
   }
   [[nodiscard]] Status bind_text(int index, std::string_view value, BindLifetime lifetime = BindLifetime::Copy);
   [[nodiscard]] Status bind_blob(int index, std::span<const std::uint8_t> value,
-                   BindLifetime lifetime = BindLifetime::Copy);
+                                 BindLifetime lifetime = BindLifetime::Copy);
   [[nodiscard]] Status bind_zeroblob(int index, std::uint64_t size);
 
   // bind(index, value) picks the SQLite type from the C++ type:
@@ -88,8 +88,7 @@ class Statement {
   [[nodiscard]] Status bind(int index, std::nullptr_t) { return bind_null(index); }
   [[nodiscard]] Status bind(int index, bool value) { return bind_int64(index, value ? 1 : 0); }
   template <std::integral T>
-    requires(!std::same_as<T, bool>)
-  [[nodiscard]] Status bind(int index, T value) {
+  requires(!std::same_as<T, bool>) [[nodiscard]] Status bind(int index, T value) {
     if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)) {
       if (value > static_cast<T>(std::numeric_limits<std::int64_t>::max())) {
         return out_of_range(index, static_cast<std::uint64_t>(value));
@@ -98,7 +97,9 @@ class Statement {
     return bind_int64(index, static_cast<std::int64_t>(value));
   }
   template <std::floating_point T>
-  [[nodiscard]] Status bind(int index, T value) { return bind_double(index, static_cast<double>(value)); }
+  [[nodiscard]] Status bind(int index, T value) {
+    return bind_double(index, static_cast<double>(value));
+  }
   [[nodiscard]] Status bind(int index, std::string_view value) { return bind_text(index, value); }
   [[nodiscard]] Status bind(int index, const std::string& value) { return bind_text(index, value); }
   [[nodiscard]] Status bind(int index, const char* value) { return bind_text(index, std::string_view(value)); }

@@ -63,7 +63,8 @@ class FontBlob {
   FontBlob& operator=(const FontBlob&) = delete;
 
   // Maps a file; FontFileUnreadable when it cannot be read.
-  [[nodiscard]] static base::Result<std::shared_ptr<const FontBlob>, FontFailure> from_file(const std::filesystem::path& path);
+  [[nodiscard]] static base::Result<std::shared_ptr<const FontBlob>, FontFailure> from_file(
+      const std::filesystem::path& path);
   static std::shared_ptr<const FontBlob> from_bytes(std::vector<std::uint8_t> bytes);
 
   std::span<const std::uint8_t> bytes() const;
@@ -135,7 +136,8 @@ std::vector<std::string> parse_family_list(std::string_view families);
 
 class FontCollection {
  public:
-  [[nodiscard]] static base::Result<std::shared_ptr<FontCollection>, FontFailure> create(const FontCollectionOptions& options = {});
+  [[nodiscard]] static base::Result<std::shared_ptr<FontCollection>, FontFailure> create(
+      const FontCollectionOptions& options = {});
   ~FontCollection();
   FontCollection(const FontCollection&) = delete;
   FontCollection& operator=(const FontCollection&) = delete;

@@ -52,7 +52,8 @@ class GlyphCache {
 
   // The image of a glyph, rasterised on the first request; null when the
   // glyph has nothing to draw (a space). Blank results are cached too.
-  [[nodiscard]] base::Result<std::shared_ptr<const GlyphImage>, ScaleError> get(ScaleContext& context, const GlyphRequest& request);
+  [[nodiscard]] base::Result<std::shared_ptr<const GlyphImage>, ScaleError> get(ScaleContext& context,
+                                                                                const GlyphRequest& request);
   GlyphCacheStats stats() const;
   void clear();
 

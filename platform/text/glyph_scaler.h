@@ -137,7 +137,7 @@ class ScaleContext {
 
   // `coords` are normalised variation coordinates (F2DOT14).
   [[nodiscard]] base::Result<Scaler, ScaleError> scaler(const FontRef& font, float size, bool hint,
-                                          std::span<const std::int16_t> coords = {});
+                                                        std::span<const std::int16_t> coords = {});
 
  private:
   struct State;

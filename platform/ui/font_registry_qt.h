@@ -48,7 +48,8 @@ class FontRegistry {
   // The entry of the font behind a QGlyphRun; none for an unusable font.
   std::optional<FontId> id_for_raw_font(const QRawFont& raw);
   // Hands a blob's faces to Qt's font database (once per blob).
-  [[nodiscard]] base::Status<TextSystemFailure> register_with_qt(const std::shared_ptr<const platform::text::FontBlob>& blob);
+  [[nodiscard]] base::Status<TextSystemFailure> register_with_qt(
+      const std::shared_ptr<const platform::text::FontBlob>& blob);
   // Fails for an id never handed out, a glyph outside the font or a size
   // that is not a positive finite number.
   [[nodiscard]] base::Status<TextSystemFailure> check_glyph(FontId id, GlyphId glyph, float font_size) const;

@@ -87,15 +87,18 @@ struct RegisterAction {
 };
 }  // namespace detail
 
-#define PLATFORM_UI_ACTION_DECLARE_(ns, Name)                                                    \
-  struct Name : ::platform::ui::UnitAction<Name> {                                               \
-    static constexpr std::string_view kName = #ns "::" #Name;                                    \
-  };                                                                                             \
+#define PLATFORM_UI_ACTION_DECLARE_(ns, Name)                 \
+  struct Name : ::platform::ui::UnitAction<Name> {            \
+    static constexpr std::string_view kName = #ns "::" #Name; \
+  };                                                          \
   inline const ::platform::ui::detail::RegisterAction<Name> register_action_##Name{};
 #define PLATFORM_UI_PARENS_ ()
-#define PLATFORM_UI_EXPAND_(...) PLATFORM_UI_EXPAND3_(PLATFORM_UI_EXPAND3_(PLATFORM_UI_EXPAND3_(PLATFORM_UI_EXPAND3_(__VA_ARGS__))))
-#define PLATFORM_UI_EXPAND3_(...) PLATFORM_UI_EXPAND2_(PLATFORM_UI_EXPAND2_(PLATFORM_UI_EXPAND2_(PLATFORM_UI_EXPAND2_(__VA_ARGS__))))
-#define PLATFORM_UI_EXPAND2_(...) PLATFORM_UI_EXPAND1_(PLATFORM_UI_EXPAND1_(PLATFORM_UI_EXPAND1_(PLATFORM_UI_EXPAND1_(__VA_ARGS__))))
+#define PLATFORM_UI_EXPAND_(...) \
+  PLATFORM_UI_EXPAND3_(PLATFORM_UI_EXPAND3_(PLATFORM_UI_EXPAND3_(PLATFORM_UI_EXPAND3_(__VA_ARGS__))))
+#define PLATFORM_UI_EXPAND3_(...) \
+  PLATFORM_UI_EXPAND2_(PLATFORM_UI_EXPAND2_(PLATFORM_UI_EXPAND2_(PLATFORM_UI_EXPAND2_(__VA_ARGS__))))
+#define PLATFORM_UI_EXPAND2_(...) \
+  PLATFORM_UI_EXPAND1_(PLATFORM_UI_EXPAND1_(PLATFORM_UI_EXPAND1_(PLATFORM_UI_EXPAND1_(__VA_ARGS__))))
 #define PLATFORM_UI_EXPAND1_(...) __VA_ARGS__
 #define PLATFORM_UI_ACTIONS_EACH_(ns, a, ...) \
   PLATFORM_UI_ACTION_DECLARE_(ns, a) __VA_OPT__(PLATFORM_UI_ACTIONS_AGAIN_ PLATFORM_UI_PARENS_(ns, __VA_ARGS__))
@@ -118,8 +121,9 @@ struct KeyBinding {
   static KeyBinding make(std::string_view keystroke, std::optional<std::string_view> context = std::nullopt) {
     return KeyBinding(keystroke, std::make_unique<A>(), context);
   }
-  [[nodiscard]] static std::expected<KeyBinding, KeymapError> parse(std::string_view keystroke, std::unique_ptr<Action> action,
-                                                      std::optional<std::string_view> context);
+  [[nodiscard]] static std::expected<KeyBinding, KeymapError> parse(std::string_view keystroke,
+                                                                    std::unique_ptr<Action> action,
+                                                                    std::optional<std::string_view> context);
 
  private:
   KeyBinding() = default;

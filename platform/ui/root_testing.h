@@ -16,8 +16,8 @@ struct TestRoot {
 };
 
 inline std::pair<WindowHandle<TestRoot>, TestWindow> open_test_root(TestAppContext& t,
-                                                                   std::function<AnyElement(Window&)> build,
-                                                                   Size size = {200, 100}, float scale = 1) {
+                                                                    std::function<AnyElement(Window&)> build,
+                                                                    Size size = {200, 100}, float scale = 1) {
   return t.open_window<TestRoot>(size, scale, [&](Window&, App& app) {
     return app.new_entity<TestRoot>([&](Context<TestRoot>&) { return TestRoot{build}; });
   });

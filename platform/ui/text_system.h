@@ -135,7 +135,8 @@ class TextSystem {
   // kept for the life of the process and shared by both paths. Faces added
   // before a failing buffer stay added.
   [[nodiscard]] base::Status<TextSystemFailure> add_fonts(std::vector<std::vector<std::uint8_t>> fonts);
-  [[nodiscard]] base::Status<TextSystemFailure> add_font_blobs(std::span<const std::shared_ptr<const platform::text::FontBlob>> blobs);
+  [[nodiscard]] base::Status<TextSystemFailure> add_font_blobs(
+      std::span<const std::shared_ptr<const platform::text::FontBlob>> blobs);
 
   // The face of `font`'s family closest to its weight and style; FontNotFound
   // when no face of that family exists.

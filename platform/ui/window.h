@@ -37,7 +37,7 @@ namespace platform::ui {
 
 struct WindowOptions {
   std::optional<Bounds> bounds;  // default: 1440×920 centred on the primary screen
-  std::string title;  // the application names its windows
+  std::string title;             // the application names its windows
   bool show = true;
   bool focus = true;
   std::optional<Size> min_size;
@@ -218,13 +218,15 @@ class Window {
   void paint_stroke(std::shared_ptr<const Path> path, StrokeStyle stroke, Hsla color);
   // Fails with kImageFrameMissingMessage when the image is null or has no
   // such frame (nothing is painted).
-  [[nodiscard]] std::expected<void, UiError> paint_image(Bounds bounds, Corners radii, std::shared_ptr<const RenderImage> image,
-                                           std::size_t frame = 0, bool grayscale = false);
+  [[nodiscard]] std::expected<void, UiError> paint_image(Bounds bounds, Corners radii,
+                                                         std::shared_ptr<const RenderImage> image,
+                                                         std::size_t frame = 0, bool grayscale = false);
   void paint_svg(Bounds bounds, std::shared_ptr<const SvgSource> svg, Hsla color);
   void paint_text(Point origin, std::shared_ptr<const TextLayout> layout, Hsla color);
   // One glyph of a font of the text system with its origin on the baseline
   // (logical pixels); fails for an unknown font, glyph or size (text_paint.cpp).
-  [[nodiscard]] base::Status<TextSystemFailure> paint_glyph(Point origin, FontId font, GlyphId glyph, float font_size, Hsla color);
+  [[nodiscard]] base::Status<TextSystemFailure> paint_glyph(Point origin, FontId font, GlyphId glyph, float font_size,
+                                                            Hsla color);
   // Decorations from `origin` (the top of the line) over `width`.
   void paint_underline(Point origin, float width, const UnderlineStyle& style);
   void paint_strikethrough(Point origin, float width, const StrikethroughStyle& style);

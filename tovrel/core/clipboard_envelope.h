@@ -46,8 +46,8 @@ BuiltClipboardEnvelope build_clipboard_envelope(const ClipboardSelection& select
 // HTML payloads of an accepted selection come back marked unsanitised: the
 // flag of content from outside is not trusted, so the HTML is sanitised (or
 // blocked) again where it is shown.
-[[nodiscard]] std::expected<ClipboardSelection, ClipboardEnvelopeError> read_clipboard_envelope(std::string_view metadata_json,
-                                                                                  std::string_view clipboard_text);
+[[nodiscard]] std::expected<ClipboardSelection, ClipboardEnvelopeError> read_clipboard_envelope(
+    std::string_view metadata_json, std::string_view clipboard_text);
 
 }  // namespace tovrel::core
 

@@ -9,11 +9,11 @@
 
 #include "platform/json/json.h"
 
-#define TOVREL_DECLARE_CODEC(T)               \
-  template <>                                 \
-  struct platform::json::Codec<T> {           \
-    [[nodiscard]] static Status read(Reader& r, T& out);    \
-    static void write(Writer& w, const T& v); \
+#define TOVREL_DECLARE_CODEC(T)                          \
+  template <>                                            \
+  struct platform::json::Codec<T> {                      \
+    [[nodiscard]] static Status read(Reader& r, T& out); \
+    static void write(Writer& w, const T& v);            \
   }
 
 #define TOVREL_SCHEMA_CODEC(T, schema)                                     \

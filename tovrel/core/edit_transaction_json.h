@@ -64,7 +64,8 @@ std::string debug_string(const TransactionDecodeError& e);
 
 // The decoder of stored transactions: operation envelopes of major version 1
 // (any minor) are read; 0 needs migration; later majors are not read.
-[[nodiscard]] std::expected<EditTransaction, TransactionDecodeError> decode_stored_transaction(const VersionedEnvelope& env);
+[[nodiscard]] std::expected<EditTransaction, TransactionDecodeError> decode_stored_transaction(
+    const VersionedEnvelope& env);
 
 }  // namespace tovrel::core
 

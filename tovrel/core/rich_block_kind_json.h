@@ -30,6 +30,8 @@ std::string rich_block_kind_to_json(const RichBlockKind& kind);
 
 template <>
 struct platform::json::Codec<tovrel::core::RichBlockKind> {
-  [[nodiscard]] static Status read(Reader& r, tovrel::core::RichBlockKind& out) { return tovrel::core::parse_block_kind_json(r, out); }
+  [[nodiscard]] static Status read(Reader& r, tovrel::core::RichBlockKind& out) {
+    return tovrel::core::parse_block_kind_json(r, out);
+  }
   static void write(Writer& w, const tovrel::core::RichBlockKind& k) { tovrel::core::rich_block_kind_serialize(w, k); }
 };

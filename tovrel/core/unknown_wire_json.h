@@ -18,8 +18,9 @@ namespace tovrel::core {
 // exact text and the reader's message; what fails there too becomes
 // `as_unknown(UnknownWire)`.
 template <class T, class ReadInPlace, class ReadText, class AsUnknown>
-[[nodiscard]] platform::json::Status read_or_keep_unknown(platform::json::Reader& r, T& out, ReadInPlace&& read_in_place,
-                                            ReadText&& read_text, AsUnknown&& as_unknown) {
+[[nodiscard]] platform::json::Status read_or_keep_unknown(platform::json::Reader& r, T& out,
+                                                          ReadInPlace&& read_in_place, ReadText&& read_text,
+                                                          AsUnknown&& as_unknown) {
   {
     platform::json::Reader in_place(r.rest());
     T value;

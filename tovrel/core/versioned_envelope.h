@@ -71,7 +71,8 @@ struct VersionedEnvelope {
     return {domain, version, std::move(body_json)};
   }
   // open: the version and the body, or DomainMismatch without looking at the body.
-  [[nodiscard]] std::expected<std::pair<SchemaVersion, std::string_view>, EnvelopeError> open(EnvelopeDomain expected) const;
+  [[nodiscard]] std::expected<std::pair<SchemaVersion, std::string_view>, EnvelopeError> open(
+      EnvelopeDomain expected) const;
 
   friend bool operator==(const VersionedEnvelope&, const VersionedEnvelope&) = default;
 };

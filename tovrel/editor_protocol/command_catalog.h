@@ -76,7 +76,8 @@ class CommandCatalog {
 
   [[nodiscard]] std::expected<void, CommandCatalogRegistrationError> register_spec(CommandSpec spec);
   const CommandSpec* get(const CommandId& id) const;
-  [[nodiscard]] std::expected<void, CommandValidationError> validate_arguments(const CommandInvocation& invocation) const;
+  [[nodiscard]] std::expected<void, CommandValidationError> validate_arguments(
+      const CommandInvocation& invocation) const;
 
   std::size_t size() const { return specs_.size(); }
   const std::map<CommandId, CommandSpec>& specs() const { return specs_; }

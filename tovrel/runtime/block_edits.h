@@ -88,7 +88,8 @@ struct TableClipboard {
 };
 
 // The spans a text edit of the payload works on; other payloads are refused.
-[[nodiscard]] std::expected<std::vector<core::InlineSpan>, RuntimeError> paste_target_spans(const core::BlockPayload& payload);
+[[nodiscard]] std::expected<std::vector<core::InlineSpan>, RuntimeError> paste_target_spans(
+    const core::BlockPayload& payload);
 // Moves the range outward onto character boundaries, clamped to the text.
 std::pair<std::uint64_t, std::uint64_t> snap_range_to_char_boundaries(std::string_view text, std::uint64_t start,
                                                                       std::uint64_t end);

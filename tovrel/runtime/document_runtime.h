@@ -129,7 +129,8 @@ class DocumentRuntime {
   }
   // Builds or drops the block's table runtime after its kind or payload changed.
   core::BlockPayloadRecord rebuild_table_runtime(core::BlockPayloadRecord record);
-  [[nodiscard]] std::expected<std::pair<core::RichBlockKind, SharedTableRuntime>, RuntimeError> table_runtime(BlockId id) const;
+  [[nodiscard]] std::expected<std::pair<core::RichBlockKind, SharedTableRuntime>, RuntimeError> table_runtime(
+      BlockId id) const;
 
   // ---- structure (structure_rebuild.cpp) ----
   // Rebuilds visible index, list numbering, heights and pages from the structure.
@@ -163,12 +164,13 @@ class DocumentRuntime {
   std::optional<MarkedBlock> first_marked_block_in_range(std::uint64_t start, std::uint64_t end) const;
   [[nodiscard]] std::expected<void, ScrollTargetError> set_global_y(double y);
   [[nodiscard]] std::expected<void, RuntimeError> apply_scroll_anchor(const std::optional<core::ScrollAnchor>& anchor,
-                                                       double global_y);
+                                                                      double global_y);
 
   // ---- measured heights (layout_heights.cpp) ----
-  [[nodiscard]] std::expected<bool, RuntimeError> record_measured_height(BlockId id, std::uint64_t content_version, double height);
-  [[nodiscard]] std::expected<bool, RuntimeError> queue_measured_height(BlockId id, std::uint64_t content_version, double height,
-                                                         bool exact);
+  [[nodiscard]] std::expected<bool, RuntimeError> record_measured_height(BlockId id, std::uint64_t content_version,
+                                                                         double height);
+  [[nodiscard]] std::expected<bool, RuntimeError> queue_measured_height(BlockId id, std::uint64_t content_version,
+                                                                        double height, bool exact);
   [[nodiscard]] std::expected<bool, RuntimeError> apply_height_flush(HeightFlushPriority priority);
   core::RichBlockKind block_descriptor(BlockId id) const;
   // ---- table re-measure (table_reflow.cpp) ----
@@ -216,112 +218,120 @@ class DocumentRuntime {
 
   // ---- transactions (transaction_apply.cpp, local_transactions.cpp) ----
   // The one door through which a change reaches the document: all or nothing.
-  [[nodiscard]] std::expected<AppliedTransaction, TransactionError> apply_transaction(const core::EditTransaction& transaction,
-                                                                        core::TransactionOrigin origin);
-  // Applied: true; no forward operations: false; refused: the error's text.
-  [[nodiscard]] std::expected<bool, RuntimeError> commit_local_structure_transaction(
-      core::TransactionKind kind, core::TransactionOrigin origin, std::vector<core::EditOperation> ops,
-      std::vector<core::EditOperation> inverse_ops, std::vector<core::TransactionPrecondition> preconditions,
-      std::optional<core::DocumentSelection> before_selection, std::optional<core::DocumentSelection> after_selection,
-      std::vector<BlockId> before_selected_blocks, std::vector<BlockId> after_selected_blocks);
-  // The typing path's commits (live_text.cpp): the live text already holds the
-  // edit; these journal it and mark the block's layout stale, nothing else.
-  void commit_pre_applied_text(const PreAppliedTextEdit& edit);
-  void commit_typed_character(core::EditTransaction transaction, const core::SurfaceId& surface,
-                              std::uint64_t offset);
-  // The block's live text, which the typing path edits in place before one of
-  // the commits above journals the edit; null when the block has none.
-  TextModel* live_text_model(BlockId id) { return data_.text_model_for_edit(id); }
-  // Their two halves: the transaction joins the journal outbox as the last
-  // one, and the block's layout record at `position` is marked dirty (its
-  // layout version bumped when it still is `expected`, always when none).
-  void journal_local(core::EditTransaction transaction) {
-    data_.note_transaction(transaction.id, false);
-    history_.journal(std::move(transaction));
-  }
-  void mark_layout_dirty(std::size_t position, std::optional<std::uint64_t> expected) {
-    structure_.mark_layout_dirty(position, expected);
-    data_.mark_index_dirty();
-  }
-  // Puts back the layout version a table re-measure must not change.
-  void restore_layout_version(std::size_t position, std::uint64_t version) {
-    structure_.set_layout_version(position, version);
-  }
+    [[nodiscard]] std::expected<AppliedTransaction, TransactionError> apply_transaction(
+        const core::EditTransaction& transaction, core::TransactionOrigin origin);
+    // Applied: true; no forward operations: false; refused: the error's text.
+    [[nodiscard]] std::expected<bool, RuntimeError> commit_local_structure_transaction(
+        core::TransactionKind kind, core::TransactionOrigin origin, std::vector<core::EditOperation> ops,
+        std::vector<core::EditOperation> inverse_ops, std::vector<core::TransactionPrecondition> preconditions,
+        std::optional<core::DocumentSelection> before_selection, std::optional<core::DocumentSelection> after_selection,
+        std::vector<BlockId> before_selected_blocks, std::vector<BlockId> after_selected_blocks);
+    // The typing path's commits (live_text.cpp): the live text already holds the
+    // edit; these journal it and mark the block's layout stale, nothing else.
+    void commit_pre_applied_text(const PreAppliedTextEdit& edit);
+    void commit_typed_character(core::EditTransaction transaction, const core::SurfaceId& surface,
+                                std::uint64_t offset);
+    // The block's live text, which the typing path edits in place before one of
+    // the commits above journals the edit; null when the block has none.
+    TextModel* live_text_model(BlockId id) { return data_.text_model_for_edit(id); }
+    // Their two halves: the transaction joins the journal outbox as the last
+    // one, and the block's layout record at `position` is marked dirty (its
+    // layout version bumped when it still is `expected`, always when none).
+    void journal_local(core::EditTransaction transaction) {
+      data_.note_transaction(transaction.id, false);
+      history_.journal(std::move(transaction));
+    }
+    void mark_layout_dirty(std::size_t position, std::optional<std::uint64_t> expected) {
+      structure_.mark_layout_dirty(position, expected);
+      data_.mark_index_dirty();
+    }
+    // Puts back the layout version a table re-measure must not change.
+    void restore_layout_version(std::size_t position, std::uint64_t version) {
+      structure_.set_layout_version(position, version);
+    }
 
   // ---- undo and redo (undo_record.cpp, undo_steps.cpp) ----
-  [[nodiscard]] std::expected<TextUndoSnapshot, RuntimeError> capture_text_undo_snapshot(BlockId id) const;
-  // The same state with the scroll position as an anchor at the block the
-  // viewport top falls in (text_snapshot.cpp).
-  [[nodiscard]] std::expected<TextUndoSnapshot, RuntimeError> capture_text_snapshot(BlockId id) const;
-  [[nodiscard]] std::expected<void, RuntimeError> record_text_undo_snapshot(BlockId id);
-  void trim_undo_history();
-  std::uint64_t text_history_bytes() const;
-  [[nodiscard]] std::expected<HistoryStepResult, RuntimeError> undo();
-  [[nodiscard]] std::expected<HistoryStepResult, RuntimeError> redo();
-  // Out-of-line steps: hand the first pending one to the blob writer, note it
-  // written, take a transaction back, install a loaded blob.
-  [[nodiscard]] std::optional<UndoEntry> take_pending_undo_snapshot();
-  void mark_undo_snapshot_stored(std::uint64_t snapshot_id, std::uint64_t block_count, UndoBlobRef ref);
-  void hydrate_undo_snapshot(std::uint64_t snapshot_id, std::uint64_t block_count, core::EditTransaction transaction);
-  [[nodiscard]] std::expected<void, RuntimeError> install_loaded_undo_blob(std::uint64_t snapshot_id, core::EditTransaction transaction);
+    [[nodiscard]] std::expected<TextUndoSnapshot, RuntimeError> capture_text_undo_snapshot(BlockId id) const;
+    // The same state with the scroll position as an anchor at the block the
+    // viewport top falls in (text_snapshot.cpp).
+    [[nodiscard]] std::expected<TextUndoSnapshot, RuntimeError> capture_text_snapshot(BlockId id) const;
+    [[nodiscard]] std::expected<void, RuntimeError> record_text_undo_snapshot(BlockId id);
+    void trim_undo_history();
+    std::uint64_t text_history_bytes() const;
+    [[nodiscard]] std::expected<HistoryStepResult, RuntimeError> undo();
+    [[nodiscard]] std::expected<HistoryStepResult, RuntimeError> redo();
+    // Out-of-line steps: hand the first pending one to the blob writer, note it
+    // written, take a transaction back, install a loaded blob.
+    [[nodiscard]] std::optional<UndoEntry> take_pending_undo_snapshot();
+    void mark_undo_snapshot_stored(std::uint64_t snapshot_id, std::uint64_t block_count, UndoBlobRef ref);
+    void hydrate_undo_snapshot(std::uint64_t snapshot_id, std::uint64_t block_count, core::EditTransaction transaction);
+    [[nodiscard]] std::expected<void, RuntimeError> install_loaded_undo_blob(std::uint64_t snapshot_id,
+                                                                             core::EditTransaction transaction);
 
-  // ---- block edits and paste (block_edits.cpp, block_moves.cpp, block_replace.cpp,
-  // media_blocks.cpp, selection_replace.cpp, paste_markdown.cpp, paste_clipboard.cpp,
-  // paste_table.cpp, command_state.cpp) ----
-  std::uint64_t subtree_end(std::uint64_t position) const;
-  [[nodiscard]] std::expected<core::BlockIndexRecord, RuntimeError> block_index_record(BlockId id) const;
-  std::optional<core::DocumentSelection> capture_selection_before() const;
-  std::vector<BlockId> sorted_selected_blocks() const;
-  std::vector<BlockId> child_ids(std::optional<BlockId> parent) const;
-  core::RichBlockKind kind_at_position(std::uint64_t position) const;
-  // A fresh id above every id of the structure and the resident payloads.
-  BlockId new_block_id();
-  // Focuses the block's own text with a collapsed caret at `offset` (clamped).
-  [[nodiscard]] std::expected<void, RuntimeError> place_edit_caret(BlockId id, std::uint64_t offset);
-  [[nodiscard]] PasteOutcome set_block_content_local(BlockId id, core::TransactionKind kind, core::TransactionOrigin origin,
-                                       core::RichBlockKind new_kind, core::BlockPayload new_payload);
-  [[nodiscard]] PasteOutcome commit_block_payload_local(PayloadCommitRequest request);
-  [[nodiscard]] PasteOutcome insert_blocks_local(BlockInsertionRequest request);
-  [[nodiscard]] std::expected<BlockId, RuntimeError> insert_paragraph_after(BlockId anchor);
-  [[nodiscard]] std::expected<bool, RuntimeError> remove_block_and_refocus(BlockId id);
-  [[nodiscard]] std::expected<void, RuntimeError> reset_sole_block(BlockId id);
-  [[nodiscard]] std::expected<bool, RuntimeError> delete_block_local(BlockId id, BlockId focus_target, std::uint64_t offset);
-  [[nodiscard]] std::expected<bool, RuntimeError> move_block_to_parent(BlockId id, std::optional<BlockId> parent, std::uint64_t index);
-  [[nodiscard]] std::expected<bool, RuntimeError> move_block_before(BlockId id, std::optional<BlockId> before);
-  bool can_indent_focused() const;
-  bool can_outdent_focused() const;
-  [[nodiscard]] std::expected<void, RuntimeError> replace_block_in_place(BlockId id, core::RichBlockKind kind,
-                                                          core::BlockPayload payload, bool bump_versions);
-  [[nodiscard]] std::expected<std::pair<BlockId, BlockId>, RuntimeError> insert_media_block(
-      core::RichBlockKind kind, core::BlockPayload payload, std::optional<core::AssetSnapshot> asset,
-      std::optional<BlockId> anchor, core::TransactionKind transaction_kind);
-  [[nodiscard]] std::expected<bool, RuntimeError> set_video_source(BlockId id, std::string source, std::string title,
-                                                    std::optional<std::string> media_type,
-                                                    std::optional<core::AssetSnapshot> asset);
-  [[nodiscard]] std::expected<SelectionReplacementPlan, RuntimeError> build_selection_replacement(
-      const core::DocumentSelection& selection) const;
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> focused_selection_range() const;
-  std::pair<std::uint64_t, std::uint64_t> focused_caret_for_paste(BlockId id, std::string_view text) const;
-  [[nodiscard]] PasteOutcome paste_markdown(const MarkdownPasteDocument& document, core::TransactionKind kind,
-                              core::TransactionOrigin origin);
-  [[nodiscard]] PasteOutcome paste_table_into_cells(const TableClipboard& clipboard);
-  [[nodiscard]] PasteOutcome paste_clipboard_selection(const core::ClipboardSelection& selection);
-  [[nodiscard]] PasteOutcome paste_inline_spans(const std::vector<core::InlineSpan>& spans);
-  [[nodiscard]] PasteOutcome replace_focused_range_with_rich_text_spans(const std::vector<core::InlineSpan>& spans);
-  [[nodiscard]] PasteOutcome commit_surface_rich_text(const core::SurfaceId& surface, std::vector<core::InlineSpan> old_spans,
-                                        std::vector<core::InlineSpan> new_spans, core::TransactionKind kind,
-                                        core::TransactionOrigin origin, bool place_caret, std::uint64_t caret);
-  bool has_block(BlockId id) const;
-  bool is_heading_block(BlockId id) const;
-  bool focused_range_has_kind(BlockId id, std::uint64_t start, std::uint64_t end, const core::RichBlockKind& kind) const;
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> table_dimensions(BlockId id) const;
-  bool table_range_valid(BlockId id, std::uint64_t start_row, std::uint64_t start_col, std::uint64_t end_row,
-                         std::uint64_t end_col) const;
-  bool table_axis_index_valid(BlockId id, TableAxis axis, std::uint64_t index) const;
-  bool table_axis_insert_valid(BlockId id, TableAxis axis, std::uint64_t index) const;
-  std::optional<InlineAiPreview> ai_preview_state() const;
-  [[nodiscard]] std::expected<std::vector<std::pair<BlockId, std::uint64_t>>, RuntimeError> ai_target_versions(
-      const std::vector<BlockId>& targets) const;
+    // ---- block edits and paste (block_edits.cpp, block_moves.cpp, block_replace.cpp,
+    // media_blocks.cpp, selection_replace.cpp, paste_markdown.cpp, paste_clipboard.cpp,
+    // paste_table.cpp, command_state.cpp) ----
+    std::uint64_t subtree_end(std::uint64_t position) const;
+    [[nodiscard]] std::expected<core::BlockIndexRecord, RuntimeError> block_index_record(BlockId id) const;
+    std::optional<core::DocumentSelection> capture_selection_before() const;
+    std::vector<BlockId> sorted_selected_blocks() const;
+    std::vector<BlockId> child_ids(std::optional<BlockId> parent) const;
+    core::RichBlockKind kind_at_position(std::uint64_t position) const;
+    // A fresh id above every id of the structure and the resident payloads.
+    BlockId new_block_id();
+    // Focuses the block's own text with a collapsed caret at `offset` (clamped).
+    [[nodiscard]] std::expected<void, RuntimeError> place_edit_caret(BlockId id, std::uint64_t offset);
+    [[nodiscard]] PasteOutcome set_block_content_local(BlockId id, core::TransactionKind kind,
+                                                       core::TransactionOrigin origin, core::RichBlockKind new_kind,
+                                                       core::BlockPayload new_payload);
+    [[nodiscard]] PasteOutcome commit_block_payload_local(PayloadCommitRequest request);
+    [[nodiscard]] PasteOutcome insert_blocks_local(BlockInsertionRequest request);
+    [[nodiscard]] std::expected<BlockId, RuntimeError> insert_paragraph_after(BlockId anchor);
+    [[nodiscard]] std::expected<bool, RuntimeError> remove_block_and_refocus(BlockId id);
+    [[nodiscard]] std::expected<void, RuntimeError> reset_sole_block(BlockId id);
+    [[nodiscard]] std::expected<bool, RuntimeError> delete_block_local(BlockId id, BlockId focus_target,
+                                                                       std::uint64_t offset);
+    [[nodiscard]] std::expected<bool, RuntimeError> move_block_to_parent(BlockId id, std::optional<BlockId> parent,
+                                                                         std::uint64_t index);
+    [[nodiscard]] std::expected<bool, RuntimeError> move_block_before(BlockId id, std::optional<BlockId> before);
+    bool can_indent_focused() const;
+    bool can_outdent_focused() const;
+    [[nodiscard]] std::expected<void, RuntimeError> replace_block_in_place(BlockId id, core::RichBlockKind kind,
+                                                                           core::BlockPayload payload,
+                                                                           bool bump_versions);
+    [[nodiscard]] std::expected<std::pair<BlockId, BlockId>, RuntimeError> insert_media_block(
+        core::RichBlockKind kind, core::BlockPayload payload, std::optional<core::AssetSnapshot> asset,
+        std::optional<BlockId> anchor, core::TransactionKind transaction_kind);
+    [[nodiscard]] std::expected<bool, RuntimeError> set_video_source(BlockId id, std::string source, std::string title,
+                                                                     std::optional<std::string> media_type,
+                                                                     std::optional<core::AssetSnapshot> asset);
+    [[nodiscard]] std::expected<SelectionReplacementPlan, RuntimeError> build_selection_replacement(
+        const core::DocumentSelection& selection) const;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> focused_selection_range() const;
+    std::pair<std::uint64_t, std::uint64_t> focused_caret_for_paste(BlockId id, std::string_view text) const;
+    [[nodiscard]] PasteOutcome paste_markdown(const MarkdownPasteDocument& document, core::TransactionKind kind,
+                                              core::TransactionOrigin origin);
+    [[nodiscard]] PasteOutcome paste_table_into_cells(const TableClipboard& clipboard);
+    [[nodiscard]] PasteOutcome paste_clipboard_selection(const core::ClipboardSelection& selection);
+    [[nodiscard]] PasteOutcome paste_inline_spans(const std::vector<core::InlineSpan>& spans);
+    [[nodiscard]] PasteOutcome replace_focused_range_with_rich_text_spans(const std::vector<core::InlineSpan>& spans);
+    [[nodiscard]] PasteOutcome commit_surface_rich_text(const core::SurfaceId& surface,
+                                                        std::vector<core::InlineSpan> old_spans,
+                                                        std::vector<core::InlineSpan> new_spans,
+                                                        core::TransactionKind kind, core::TransactionOrigin origin,
+                                                        bool place_caret, std::uint64_t caret);
+    bool has_block(BlockId id) const;
+    bool is_heading_block(BlockId id) const;
+    bool focused_range_has_kind(BlockId id, std::uint64_t start, std::uint64_t end,
+                                const core::RichBlockKind& kind) const;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> table_dimensions(BlockId id) const;
+    bool table_range_valid(BlockId id, std::uint64_t start_row, std::uint64_t start_col, std::uint64_t end_row,
+                           std::uint64_t end_col) const;
+    bool table_axis_index_valid(BlockId id, TableAxis axis, std::uint64_t index) const;
+    bool table_axis_insert_valid(BlockId id, TableAxis axis, std::uint64_t index) const;
+    std::optional<InlineAiPreview> ai_preview_state() const;
+    [[nodiscard]] std::expected<std::vector<std::pair<BlockId, std::uint64_t>>, RuntimeError> ai_target_versions(
+        const std::vector<BlockId>& targets) const;
 
     // ---- edit surfaces (edit_surface.cpp) ----
     // The surface and range a text edit applies to: a caption or collection title

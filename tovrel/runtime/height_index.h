@@ -126,15 +126,15 @@ class HeightIndex {
       const std::unordered_map<BlockId, std::size_t>& positions, const std::vector<core::BlockLayoutMeta>& metas,
       const std::vector<BlockId>& visible_ids);
   // The same from positions already resolved (the visible index keeps them).
-  [[nodiscard]] static std::expected<HeightIndex, HeightIndexError> from_positions(const std::vector<core::BlockLayoutMeta>& metas,
-                                                                     const std::vector<std::size_t>& positions);
+  [[nodiscard]] static std::expected<HeightIndex, HeightIndexError> from_positions(
+      const std::vector<core::BlockLayoutMeta>& metas, const std::vector<std::size_t>& positions);
   [[nodiscard]] static std::expected<HeightIndex, HeightIndexError> from_heights(std::vector<double> heights,
-                                                                   std::vector<std::uint8_t> states);
+                                                                                 std::vector<std::uint8_t> states);
   // Rebuilds this index in place from resolved positions, reusing its buffers
   // (a structural rebuild runs after every fold and insertion). On error the
   // index is left empty.
-  [[nodiscard]] std::expected<void, HeightIndexError> assign_from_positions(const std::vector<core::BlockLayoutMeta>& metas,
-                                                              const std::vector<std::size_t>& positions);
+  [[nodiscard]] std::expected<void, HeightIndexError> assign_from_positions(
+      const std::vector<core::BlockLayoutMeta>& metas, const std::vector<std::size_t>& positions);
   // The same result for an index built before `regions` (of visible
   // positions) changed which blocks are visible: the unchanged entries move,
   // only the regions' heights are read, and only the nodes from the first
@@ -182,8 +182,8 @@ class HeightIndex {
   // Reads the heights and states of entries first..last-1 from the records
   // at their positions; stops at the first refused one.
   [[nodiscard]] std::expected<void, HeightIndexError> gather(const std::vector<core::BlockLayoutMeta>& metas,
-                                               const std::vector<std::size_t>& positions, std::size_t first,
-                                               std::size_t last);
+                                                             const std::vector<std::size_t>& positions,
+                                                             std::size_t first, std::size_t last);
   void resum_node(std::size_t level, std::size_t node, std::size_t from);
   std::size_t child_count(std::size_t level, std::size_t node) const;
   const double* node(std::size_t level, std::size_t index) const {

@@ -49,20 +49,21 @@ class LayoutState {
   // Heights read again from the layout records of the visible blocks and
   // pages built from them (stored-document policy); every stale block is read.
   [[nodiscard]] std::expected<void, RuntimeError> rebuild(const std::vector<core::BlockLayoutMeta>& metas,
-                                                         const std::vector<std::size_t>& visible_positions);
+                                                          const std::vector<std::size_t>& visible_positions);
   // The same after the visible blocks changed only in `visible_regions`:
   // false (nothing changed) when the height index refuses a height, which a
   // full rebuild must then refuse the same way.
   [[nodiscard]] std::expected<bool, RuntimeError> update(const std::vector<core::BlockLayoutMeta>& metas,
-                                                        const std::vector<std::size_t>& visible_positions,
-                                                        std::span<const SpliceRegion> visible_regions);
+                                                         const std::vector<std::size_t>& visible_positions,
+                                                         std::span<const SpliceRegion> visible_regions);
   // Gives the pages their identity, drops the page-local indexes and settles
   // the total height and the scroll position on the new pages.
   [[nodiscard]] std::expected<void, RuntimeError> install_pages(const PageLayoutIdentity& identity);
   [[nodiscard]] std::expected<void, RuntimeError> refresh_page(std::uint64_t page);
   // Sets one visible block's height (a measured height being flushed).
   [[nodiscard]] std::expected<void, RuntimeError> set_block_height(std::uint64_t visible_position, double height) {
-    if (auto set = heights_.set(visible_position, height); !set) return std::unexpected(runtime_error::Height{set.error()});
+    if (auto set = heights_.set(visible_position, height); !set)
+      return std::unexpected(runtime_error::Height{set.error()});
     return {};
   }
 

@@ -45,9 +45,8 @@ std::string display(const LiveTextError& e);
 // Inserts one ASCII byte at `offset`: ranges starting at or after it move right,
 // ranges running across it grow, ranges ending at or before it stay. Answers
 // the inserted range; a refusal changes nothing.
-[[nodiscard]] std::expected<std::pair<std::uint64_t, std::uint64_t>, LiveTextError> live_text_insert_byte(TextModel& model,
-                                                                                             std::uint64_t offset,
-                                                                                             char byte);
+[[nodiscard]] std::expected<std::pair<std::uint64_t, std::uint64_t>, LiveTextError> live_text_insert_byte(
+    TextModel& model, std::uint64_t offset, char byte);
 
 // The model's rich spans over [start, end): a rich model's text with its mark
 // ranges, a plain model's text unmarked; normalised.

@@ -37,6 +37,6 @@ struct KindChange {
   std::vector<core::EditOperation> inverse;
 };
 [[nodiscard]] std::expected<KindChange, RuntimeError> plan_block_kind_change(const DocumentRuntime& rt, BlockId id,
-                                                              const core::RichBlockKind& target);
+                                                                             const core::RichBlockKind& target);
 
 }  // namespace tovrel::runtime

@@ -131,14 +131,15 @@ struct InvalidPageSplit {
   friend bool operator==(const InvalidPageSplit&, const InvalidPageSplit&) = default;
 };
 }  // namespace page_layout_error
-using PageLayoutError = std::variant<
-    page_layout_error::InvalidPagePolicy, page_layout_error::InvalidHeight, page_layout_error::PageOutOfBounds,
-    page_layout_error::CoverageGapOrOverlap, page_layout_error::CoverageTailMismatch,
-    page_layout_error::CachedPageIndexMismatch, page_layout_error::EmptyCachedPage, page_layout_error::CoverageOverflow,
-    page_layout_error::InvalidMeasuredRatio, page_layout_error::InvalidMaxErrorHint,
-    page_layout_error::MissingPageIdentity, page_layout_error::PageIdentityMismatch,
-    page_layout_error::InvalidLocalRange, page_layout_error::LocalReplacementLengthMismatch,
-    page_layout_error::InvalidPageSplit>;
+using PageLayoutError =
+    std::variant<page_layout_error::InvalidPagePolicy, page_layout_error::InvalidHeight,
+                 page_layout_error::PageOutOfBounds, page_layout_error::CoverageGapOrOverlap,
+                 page_layout_error::CoverageTailMismatch, page_layout_error::CachedPageIndexMismatch,
+                 page_layout_error::EmptyCachedPage, page_layout_error::CoverageOverflow,
+                 page_layout_error::InvalidMeasuredRatio, page_layout_error::InvalidMaxErrorHint,
+                 page_layout_error::MissingPageIdentity, page_layout_error::PageIdentityMismatch,
+                 page_layout_error::InvalidLocalRange, page_layout_error::LocalReplacementLengthMismatch,
+                 page_layout_error::InvalidPageSplit>;
 // "page index out of bounds: page 3, len 2", …
 std::string display(const PageLayoutError& e);
 // The structured debug form ("PageOutOfBounds { page: 3, len: 2 }").
@@ -157,7 +158,8 @@ struct PageLocalIndex {
 
 class PageLayout {
  public:
-  [[nodiscard]] static std::expected<PageLayout, PageLayoutError> build_pages(const HeightIndex& heights, const PagePolicy& policy);
+  [[nodiscard]] static std::expected<PageLayout, PageLayoutError> build_pages(const HeightIndex& heights,
+                                                                              const PagePolicy& policy);
   // The same result as build_pages for pages built before `changes` (regions
   // of visible positions) changed the heights: a page that starts in an
   // unchanged stretch where an old page started, and whose closing block
@@ -165,14 +167,15 @@ class PageLayout {
   // are built again. Pages refreshed since the build count as changed. The
   // identity is cleared.
   [[nodiscard]] std::expected<void, PageLayoutError> rebuild_from(const HeightIndex& heights, const PagePolicy& policy,
-                                                    std::span<const SpliceRegion> changes);
+                                                                  std::span<const SpliceRegion> changes);
   [[nodiscard]] static std::expected<PageLayout, PageLayoutError> from_cached_pages(std::vector<PageRecord> pages,
-                                                                      const PagePolicy& policy,
-                                                                      std::uint64_t visible_block_count);
+                                                                                    const PagePolicy& policy,
+                                                                                    std::uint64_t visible_block_count);
   [[nodiscard]] std::expected<PageLocalIndex, PageLayoutError> page_local_index(std::uint64_t page,
-                                                                  const HeightIndex& heights) const;
+                                                                                const HeightIndex& heights) const;
   // Re-synchronises one page from the height index; answers the new local index.
-  [[nodiscard]] std::expected<PageLocalIndex, PageLayoutError> refresh_page(std::uint64_t page, const HeightIndex& heights);
+  [[nodiscard]] std::expected<PageLocalIndex, PageLayoutError> refresh_page(std::uint64_t page,
+                                                                            const HeightIndex& heights);
 
   const std::vector<PageRecord>& pages() const { return pages_; }
   const PagePolicy& policy() const { return policy_; }

@@ -11,6 +11,7 @@ namespace tovrel::runtime {
 class DocumentRuntime;
 
 // Two or more fragments; the clipboard checks have already passed.
-[[nodiscard]] PasteOutcome paste_text_fragments(DocumentRuntime& rt, const std::vector<core::ClipboardBlockFragment>& fragments);
+[[nodiscard]] PasteOutcome paste_text_fragments(DocumentRuntime& rt,
+                                                const std::vector<core::ClipboardBlockFragment>& fragments);
 
 }  // namespace tovrel::runtime

@@ -23,10 +23,13 @@ namespace tovrel::runtime {
 
 class DocumentRuntime;
 
-[[nodiscard]] std::expected<bool, RuntimeError> move_table_column(core::TablePayload& table, std::uint64_t from, std::uint64_t to);
-[[nodiscard]] std::expected<bool, RuntimeError> move_table_row(core::TablePayload& table, std::uint64_t from, std::uint64_t to);
-[[nodiscard]] std::expected<void, RuntimeError> check_move_keeps_merges(const std::vector<core::TableRowPayload>& rows, TableAxis axis,
-                                                         std::uint64_t from, std::uint64_t to);
+[[nodiscard]] std::expected<bool, RuntimeError> move_table_column(core::TablePayload& table, std::uint64_t from,
+                                                                  std::uint64_t to);
+[[nodiscard]] std::expected<bool, RuntimeError> move_table_row(core::TablePayload& table, std::uint64_t from,
+                                                               std::uint64_t to);
+[[nodiscard]] std::expected<void, RuntimeError> check_move_keeps_merges(const std::vector<core::TableRowPayload>& rows,
+                                                                        TableAxis axis, std::uint64_t from,
+                                                                        std::uint64_t to);
 // The neighbour of (row, column) in reading order for Tab (+1) / Shift-Tab (-1).
 std::optional<std::pair<std::uint64_t, std::uint64_t>> table_cell_order_for_tab(const DocumentRuntime& rt,
                                                                                 std::uint64_t block_id,

@@ -47,21 +47,25 @@ struct ColumnRangeSnapshot {
   std::vector<core::TableColumnPayload> columns;
   std::vector<std::vector<core::TableCellPayload>> cells_by_row;
 };
-[[nodiscard]] std::expected<ColumnRangeSnapshot, RuntimeError> table_column_range_snapshot(const core::TablePayload& table,
-                                                                            std::uint64_t start, std::uint64_t count);
+[[nodiscard]] std::expected<ColumnRangeSnapshot, RuntimeError> table_column_range_snapshot(
+    const core::TablePayload& table, std::uint64_t start, std::uint64_t count);
 
 using PlanResult = std::expected<TableEditPlan, RuntimeError>;
-[[nodiscard]] PlanResult plan_insert_table_rows(std::uint64_t block_id, const core::TablePayload& table, std::uint64_t index,
-                                  std::uint64_t count);
-[[nodiscard]] PlanResult plan_insert_table_columns(std::uint64_t block_id, const core::TablePayload& table, std::uint64_t index,
-                                     std::uint64_t count);
-[[nodiscard]] PlanResult plan_delete_table_row(std::uint64_t block_id, const core::TablePayload& table, std::uint64_t index);
-[[nodiscard]] PlanResult plan_delete_table_column(std::uint64_t block_id, const core::TablePayload& table, std::uint64_t index);
-[[nodiscard]] PlanResult plan_duplicate_table_row(std::uint64_t block_id, const core::TablePayload& table, std::uint64_t index);
-[[nodiscard]] PlanResult plan_duplicate_table_column(std::uint64_t block_id, const core::TablePayload& table, std::uint64_t index);
-[[nodiscard]] PlanResult plan_resize_table_row(std::uint64_t block_id, const core::TablePayload& table, std::uint64_t index,
-                                 std::uint16_t size);
-[[nodiscard]] PlanResult plan_resize_table_column(std::uint64_t block_id, const core::TablePayload& table, std::uint64_t index,
-                                    std::uint16_t size);
+[[nodiscard]] PlanResult plan_insert_table_rows(std::uint64_t block_id, const core::TablePayload& table,
+                                                std::uint64_t index, std::uint64_t count);
+[[nodiscard]] PlanResult plan_insert_table_columns(std::uint64_t block_id, const core::TablePayload& table,
+                                                   std::uint64_t index, std::uint64_t count);
+[[nodiscard]] PlanResult plan_delete_table_row(std::uint64_t block_id, const core::TablePayload& table,
+                                               std::uint64_t index);
+[[nodiscard]] PlanResult plan_delete_table_column(std::uint64_t block_id, const core::TablePayload& table,
+                                                  std::uint64_t index);
+[[nodiscard]] PlanResult plan_duplicate_table_row(std::uint64_t block_id, const core::TablePayload& table,
+                                                  std::uint64_t index);
+[[nodiscard]] PlanResult plan_duplicate_table_column(std::uint64_t block_id, const core::TablePayload& table,
+                                                     std::uint64_t index);
+[[nodiscard]] PlanResult plan_resize_table_row(std::uint64_t block_id, const core::TablePayload& table,
+                                               std::uint64_t index, std::uint16_t size);
+[[nodiscard]] PlanResult plan_resize_table_column(std::uint64_t block_id, const core::TablePayload& table,
+                                                  std::uint64_t index, std::uint16_t size);
 
 }  // namespace tovrel::runtime

@@ -78,25 +78,32 @@ struct TransactionStaging {
 };
 
 // One operation against the staging (never the runtime).
-[[nodiscard]] StageResult stage_operation(const DocumentRuntime& rt, TransactionStaging& s, const core::EditOperation& op);
-[[nodiscard]] std::expected<StagedBlock*, std::string> stage_block(const DocumentRuntime& rt, TransactionStaging& s, BlockId id);
-[[nodiscard]] std::expected<StagedBlock*, std::string> stage_block_for_edit(const DocumentRuntime& rt, TransactionStaging& s,
-                                                              BlockId id);
+[[nodiscard]] StageResult stage_operation(const DocumentRuntime& rt, TransactionStaging& s,
+                                          const core::EditOperation& op);
+[[nodiscard]] std::expected<StagedBlock*, std::string> stage_block(const DocumentRuntime& rt, TransactionStaging& s,
+                                                                   BlockId id);
+[[nodiscard]] std::expected<StagedBlock*, std::string> stage_block_for_edit(const DocumentRuntime& rt,
+                                                                            TransactionStaging& s, BlockId id);
 
 // The families (transaction_*_ops.cpp).
-[[nodiscard]] StageResult stage_structure_operation(const DocumentRuntime& rt, TransactionStaging& s, const core::EditOperation& op);
-[[nodiscard]] StageResult stage_text_operation(const DocumentRuntime& rt, TransactionStaging& s, const core::EditOperation& op);
-[[nodiscard]] StageResult stage_table_operation(const DocumentRuntime& rt, TransactionStaging& s, const core::TableEditOperation& op);
+[[nodiscard]] StageResult stage_structure_operation(const DocumentRuntime& rt, TransactionStaging& s,
+                                                    const core::EditOperation& op);
+[[nodiscard]] StageResult stage_text_operation(const DocumentRuntime& rt, TransactionStaging& s,
+                                               const core::EditOperation& op);
+[[nodiscard]] StageResult stage_table_operation(const DocumentRuntime& rt, TransactionStaging& s,
+                                                const core::TableEditOperation& op);
 [[nodiscard]] StageResult stage_collection_operation(const DocumentRuntime& rt, TransactionStaging& s,
-                                       const core::CollectionEditOperation& op);
+                                                     const core::CollectionEditOperation& op);
 [[nodiscard]] StageResult stage_comment_operation(const DocumentRuntime& rt, TransactionStaging& s,
-                                    const core::CommentEditOperation& op);
-[[nodiscard]] StageResult stage_asset_operation(const DocumentRuntime& rt, TransactionStaging& s, const core::AssetEditOperation& op);
+                                                  const core::CommentEditOperation& op);
+[[nodiscard]] StageResult stage_asset_operation(const DocumentRuntime& rt, TransactionStaging& s,
+                                                const core::AssetEditOperation& op);
 
 // The well-formedness walk over records in document order. Without the
 // duplicate check it only follows parents and depths (the structure index
 // build finds duplicates on its own).
-[[nodiscard]] StageResult validate_structure(const std::vector<core::BlockIndexRecord>& records, bool check_duplicates = true);
+[[nodiscard]] StageResult validate_structure(const std::vector<core::BlockIndexRecord>& records,
+                                             bool check_duplicates = true);
 [[nodiscard]] StageResult validate_structure(const StructureIndex& columns, bool check_duplicates = true);
 // Whether the edits kept the structure well-formed, checking only the
 // records they inserted or edited and those whose predecessor changed; sound
@@ -112,7 +119,7 @@ using platform::base::is_char_boundary;
 // The surface's spans inside a staged payload (block text, table cell with
 // merge origin, caption, collection title); for messages `id` is the block.
 [[nodiscard]] std::expected<std::vector<core::InlineSpan>*, std::string> surface_spans(core::BlockPayload& payload,
-                                                                         const core::SurfaceId& surface);
+                                                                                       const core::SurfaceId& surface);
 // The spans inside [start, end), clipped and normalised; none for an empty range.
 std::vector<core::InlineSpan> rich_spans_in_range(const std::vector<core::InlineSpan>& spans, std::uint64_t start,
                                                  std::uint64_t end);
