@@ -43,11 +43,11 @@ EditorError editor_error_for_disabled_command(const CommandId& id, std::optional
       default: break;
     }
   }
-  return ee::CommandDisabled{"command " + id.text + " is disabled: " + platform::base::debug(reason)};
+  return ee::CommandRejected{"command " + id.text + " is disabled: " + platform::base::debug(reason)};
 }
 
 EditorError editor_error_for_catalog_refusal(const CommandValidationError& refusal) {
-  return ee::CommandRejected{display(refusal)};
+  return ee::InvalidCommand{display(refusal)};
 }
 
 }  // namespace tovrel::editor_protocol

@@ -6,7 +6,7 @@
 //
 //   display(EditorError{editor_error::DocumentNotFound{7}})   → "document 7 was not found"
 //   editor_error_for_disabled_command(CommandId("edit.cut"), CommandDisabledReason::Busy)
-//       → CommandDisabled{"command edit.cut is disabled: Some(Busy)"}
+//       → CommandRejected{"command edit.cut is disabled: Some(Busy)"}
 #pragma once
 
 #include <cstddef>
@@ -123,12 +123,12 @@ inline constexpr std::string_view kCommandDisabledReasonNames[] = {
 void debug_fmt(std::string& out, CommandDisabledReason v, bool pretty, int indent);
 
 // What the command router answers for a command the session reports disabled.
-// The reasons the host can act on get their own variant; the rest name the
-// command and the reason so a log says which refusal it was.
+// The reasons the host can act on get their own variant; the rest are a
+// rejection naming the command and the reason, so a log says which it was.
 EditorError editor_error_for_disabled_command(const CommandId& id, std::optional<CommandDisabledReason> reason);
 
-// What the command router answers when the catalog refuses an invocation:
-// the catalog's text, which already reads "<command id>: <reason>".
+// What the command router answers when the catalog refuses an invocation: an
+// invalid command with the catalog's text, which reads "<command id>: <reason>".
 EditorError editor_error_for_catalog_refusal(const CommandValidationError& refusal);
 
 }  // namespace tovrel::editor_protocol

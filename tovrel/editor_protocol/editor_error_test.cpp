@@ -66,12 +66,12 @@ TEST(EditorError, DisabledCommandByReason) {
       {R::Readonly, ee::ReadOnly{}},
       {R::InvalidSelection, ee::InvalidSelection{}},
       {R::MissingTarget, ee::InvalidSelection{}},
-      {R::UnsupportedTarget, ee::CommandDisabled{"command edit.cut is disabled: Some(UnsupportedTarget)"}},
-      {R::CompositionConflict, ee::CommandDisabled{"command edit.cut is disabled: Some(CompositionConflict)"}},
-      {R::PermissionDenied, ee::CommandDisabled{"command edit.cut is disabled: Some(PermissionDenied)"}},
-      {R::Busy, ee::CommandDisabled{"command edit.cut is disabled: Some(Busy)"}},
-      {R::UnknownCommand, ee::CommandDisabled{"command edit.cut is disabled: Some(UnknownCommand)"}},
-      {std::nullopt, ee::CommandDisabled{"command edit.cut is disabled: None"}},
+      {R::UnsupportedTarget, ee::CommandRejected{"command edit.cut is disabled: Some(UnsupportedTarget)"}},
+      {R::CompositionConflict, ee::CommandRejected{"command edit.cut is disabled: Some(CompositionConflict)"}},
+      {R::PermissionDenied, ee::CommandRejected{"command edit.cut is disabled: Some(PermissionDenied)"}},
+      {R::Busy, ee::CommandRejected{"command edit.cut is disabled: Some(Busy)"}},
+      {R::UnknownCommand, ee::CommandRejected{"command edit.cut is disabled: Some(UnknownCommand)"}},
+      {std::nullopt, ee::CommandRejected{"command edit.cut is disabled: None"}},
   };
   for (const auto& [reason, expected] : cases) {
     EXPECT_EQ(editor_error_for_disabled_command(id, reason), expected) << display(expected);
@@ -85,7 +85,7 @@ TEST(EditorError, CatalogRefusalKeepsTheCatalogText) {
   const auto refused = catalog.validate_arguments({CommandId("edit.nope"), kCommandSchemaVersion, {}});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(editor_error_for_catalog_refusal(refused.error()),
-            EditorError(ee::CommandRejected{"edit.nope: command is not registered"}));
+            EditorError(ee::InvalidCommand{"edit.nope: command is not registered"}));
 
   const auto old_schema = catalog.validate_arguments({CommandId("edit.undo"), 2, {}});
   ASSERT_FALSE(old_schema.has_value());
