@@ -109,7 +109,7 @@ TEST(EmergencyLogTest, RefusalsNameTheBrokenRule) {
     const std::string text = display(decoded.error());
     if (c.prefix_only) {
       EXPECT_TRUE(text.starts_with(c.text)) << text;
-      EXPECT_GT(text.size(), c.text.size()) << "the parser's message follows";
+      EXPECT_NE(text.find(" at line 1 column ", c.text.size()), std::string::npos) << "the parser's position follows";
     } else {
       EXPECT_EQ(text, c.text);
     }
