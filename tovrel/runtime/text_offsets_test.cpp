@@ -80,7 +80,7 @@ TEST(TextOffsetTable, SnapAgreesWithOneOffSnap) {
       "", "ab", kAcute, kAcute + "x" + kAcute, "a" + kFamily + "b",
       "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9",  // a flag pair and a lone regional indicator
       "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\r\nx",
-      "a\xFF\xCC\x81b\xE2\x82"};  // invalid bytes: each stands for U+FFFD
+      "a\xFF\xCC\x81" "b\xE2\x82"};  // invalid bytes: each stands for U+FFFD
   for (const auto& text : texts) {
     const auto t = TextOffsetTable::build(text);
     for (std::uint64_t s = 0; s <= text.size() + 2; ++s)
